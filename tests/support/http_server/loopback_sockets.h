@@ -1,0 +1,29 @@
+#pragma once
+// Loopback sockets for the failure paths of network clients.
+
+namespace orvane::test {
+
+// A TCP socket on 127.0.0.1 that listens and never accepts: connections
+// complete in the kernel's backlog, requests go unanswered, so a client runs
+// into its own time-out.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  bool listening() const { return port_ > 0; }
+  int port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = -1;
+};
+
+// A loopback port that nothing listens on at the time of the call (bound to
+// port 0 and closed again), for "server down" cases.
+int unusedLoopbackPort();
+
+}  // namespace orvane::test
