@@ -218,6 +218,16 @@ std::mutex& writeMutex() {
   return m;
 }
 
+// A value wrapped in a matching pair of double or single quotes, without
+// them. One quote alone, or quotes that differ, stay as they are.
+std::string withoutQuotes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
 std::string truncateForBuffer(std::string text, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const std::size_t limit = bufferSize - 1;
@@ -237,19 +247,15 @@ std::string readIniString(const std::string& path, std::string_view section, std
     const IniText ini = parseIni(content);
     const IniPosition pos = locate(ini, trim(section), trim(key));
     if (pos.key != std::string::npos) {
-      std::string value = ini.lines[pos.key].value;
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-          value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
-      }
-      return truncateForBuffer(std::move(value), bufferSize);
+      return truncateForBuffer(withoutQuotes(ini.lines[pos.key].value), bufferSize);
     }
   }
+  // The default is taken as a value from the file would be: trailing blanks
+  // go, then a pair of quotes around it.
   const std::size_t end = defaultValue.find_last_not_of(" \t");
-  return truncateForBuffer(
-      std::string(end == std::string_view::npos ? std::string_view()
-                                                : defaultValue.substr(0, end + 1)),
-      bufferSize);
+  const std::string_view trimmed =
+      end == std::string_view::npos ? std::string_view() : defaultValue.substr(0, end + 1);
+  return truncateForBuffer(withoutQuotes(trimmed), bufferSize);
 }
 
 bool writeIniString(const std::string& path, std::string_view section, std::string_view key,

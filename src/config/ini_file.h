@@ -7,7 +7,8 @@
 // around names and values are ignored; a value wrapped in matching double or
 // single quotes comes back without them; the first matching section, and the
 // first matching key in it, win; a missing file, section or key gives the
-// default (less its trailing blanks). Lines starting with ';' are comments.
+// default, less its trailing blanks and, as a value from the file, less a pair
+// of quotes around it. Lines starting with ';' are comments.
 //
 // Writing changes only what it must: a key's value is replaced in place, a
 // new key goes after the last key of its section, a new section goes at the

@@ -88,6 +88,16 @@ TEST_F(IniFileTest, ReadsWithProfileRules) {
       {"local", "absent", "spaced  \t", kIniReadBufferSize,
        "spaced"},  // default loses trailing blanks
       {"local", "absent", "", kIniReadBufferSize, ""},
+      // A quoted default comes back as a quoted value from the file would.
+      {"local", "absent", "\"quoted\"", kIniReadBufferSize, "quoted"},
+      {"local", "absent", "'single'", kIniReadBufferSize, "single"},
+      {"local", "absent", "\"spaced\"  ", kIniReadBufferSize, "spaced"},
+      {"local", "absent", "\"\"", kIniReadBufferSize, ""},
+      {"local", "absent", "\"", kIniReadBufferSize, "\""},
+      {"local", "absent", "\"mixed'", kIniReadBufferSize, "\"mixed'"},
+      {"local", "absent", "\"a\" b", kIniReadBufferSize, "\"a\" b"},
+      {"absent", "ip", "'127.0.0.1'", kIniReadBufferSize, "127.0.0.1"},
+      {"local", "absent", "\"default\"", 4, "def"},
       // Reading into a bounded buffer keeps bufferSize - 1 bytes.
       {"server", "ip", "d", 4, "192"},
       {"server", "ip", "d", 1, ""},
