@@ -78,6 +78,9 @@ StartupResult Application::startAfterGuard() {
   // From here on the day log records what happens.
   parts_.log.open(config_.appName, config_.runDirectory);
   log("版本号", parts_.system.fileVersion(target) + " name:" + config_.executableName);
+  if (const std::string problem = parts_.maker->problem(); !problem.empty()) {
+    log(kMakerLibraryLogCategory, problem);
+  }
   if (parts_.installFatalErrorHandlers) parts_.installFatalErrorHandlers();
 
   // Nothing to show until the server answers.

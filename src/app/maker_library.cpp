@@ -27,4 +27,22 @@ void runUpdate(MakerLibrary& library, const AppConfig& config, int mode) {
   library.update(updateArguments(config, mode));
 }
 
+std::string makerLibraryLoadFailure(std::string_view path, std::string_view reason) {
+  const std::string repeated = std::string(path) + ": ";
+  if (!path.empty() && reason.substr(0, repeated.size()) == repeated) {
+    reason.remove_prefix(repeated.size());
+  }
+  return "载入失败 " + std::string(path) + ": " + std::string(reason);
+}
+
+std::string makerLibraryMissingFunctions(std::string_view path,
+                                         const std::vector<std::string>& names) {
+  std::string message = "缺少函数 ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) message += ',';
+    message += names[i];
+  }
+  return message + " (" + std::string(path) + ")";
+}
+
 }  // namespace orvane

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/app_config.h"
 
@@ -28,7 +30,22 @@ class MakerLibrary {
                                 const std::optional<std::string>& data) = 0;
   // Hands an update to the library and returns when the library does.
   virtual void update(const UpdateArguments& arguments) = 0;
+  // What the loader found wrong, as the log line's message (see below):
+  // the library could not be loaded, or lacks functions. Empty when all is
+  // well. Without this line the program would only show its effects: no
+  // machine name, no login sent, no update.
+  virtual std::string problem() const { return {}; }
 };
+
+// The log line of a maker's library that cannot be used, logged once when the
+// log is open. Every platform's loader words it the same.
+inline constexpr std::string_view kMakerLibraryLogCategory = "公共库";
+// "载入失败 <path>: <the loader's reason>"; a reason that starts with the path
+// (as dlerror's does) is not given it twice.
+std::string makerLibraryLoadFailure(std::string_view path, std::string_view reason);
+// "缺少函数 <name>,<name> (<path>)"
+std::string makerLibraryMissingFunctions(std::string_view path,
+                                         const std::vector<std::string>& names);
 
 // Mode 1 is the visible update the user asked for from the tray; any other
 // mode is the hidden one of the start and of the server's update message.

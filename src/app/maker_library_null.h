@@ -34,6 +34,10 @@ class NullMakerLibrary final : public MakerLibrary {
     std::lock_guard lock(mutex_);
     updates_.push_back(arguments);
   }
+  std::string problem() const override {
+    std::lock_guard lock(mutex_);
+    return problem_;
+  }
 
   // What tests set.
   void setMachineName(std::string name) {
@@ -43,6 +47,10 @@ class NullMakerLibrary final : public MakerLibrary {
   void setLoginText(std::string text) {
     std::lock_guard lock(mutex_);
     loginTextAnswer_ = std::move(text);
+  }
+  void setProblem(std::string problem) {
+    std::lock_guard lock(mutex_);
+    problem_ = std::move(problem);
   }
 
   // What was asked.
@@ -63,6 +71,7 @@ class NullMakerLibrary final : public MakerLibrary {
   mutable std::mutex mutex_;
   std::string machineNameAnswer_;
   std::string loginTextAnswer_;
+  std::string problem_;
   int machineNameCalls_ = 0;
   std::vector<MessageCall> messageCalls_;
   std::vector<UpdateArguments> updates_;

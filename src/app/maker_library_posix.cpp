@@ -28,10 +28,19 @@ void LoadedMakerLibrary::Unloader::operator()(void* handle) const { dlclose(hand
 
 LoadedMakerLibrary::LoadedMakerLibrary(const std::string& libraryPath)
     : handle_(dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-  if (!handle_) return;
+  if (!handle_) {
+    const char* reason = dlerror();
+    problem_ = makerLibraryLoadFailure(libraryPath, reason != nullptr ? reason : "dlopen failed");
+    return;
+  }
   getPcName_ = lookUp<GetPcNameFunction>(handle_.get(), "fun_GetPCName");
   message_ = lookUp<MessageFunction>(handle_.get(), "_fun_msg");
   update_ = lookUp<UpdateFunction>(handle_.get(), "_fun_update");
+  std::vector<std::string> missing;
+  if (getPcName_ == nullptr) missing.emplace_back("fun_GetPCName");
+  if (message_ == nullptr) missing.emplace_back("_fun_msg");
+  if (update_ == nullptr) missing.emplace_back("_fun_update");
+  if (!missing.empty()) problem_ = makerLibraryMissingFunctions(libraryPath, missing);
 }
 
 LoadedMakerLibrary::~LoadedMakerLibrary() = default;

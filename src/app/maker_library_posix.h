@@ -1,8 +1,8 @@
 #pragma once
 // The maker's library loaded with dlopen from the program's run folder. Its
 // three functions are looked up once, when it is loaded; a missing library or
-// function is no error: the machine name and message texts are then empty
-// and an update does nothing.
+// function does not stop the program: the machine name and message texts are
+// then empty and an update does nothing, and problem() says why.
 
 #include <memory>
 #include <string>
@@ -32,6 +32,7 @@ class LoadedMakerLibrary final : public MakerLibrary {
   std::string loginText(const std::string& c, const std::string& a, const std::string& uid,
                         const std::optional<std::string>& data) override;
   void update(const UpdateArguments& arguments) override;
+  std::string problem() const override { return problem_; }
 
  private:
   using GetPcNameFunction = const char* (*)();
@@ -46,6 +47,7 @@ class LoadedMakerLibrary final : public MakerLibrary {
   GetPcNameFunction getPcName_ = nullptr;
   MessageFunction message_ = nullptr;
   UpdateFunction update_ = nullptr;
+  std::string problem_;
 };
 
 }  // namespace orvane

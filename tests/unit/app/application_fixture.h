@@ -200,6 +200,7 @@ class JournalMaker final : public MakerLibrary {
     journal_.add("maker.update " + arguments[3].value_or("(null)"));
     null.update(arguments);
   }
+  std::string problem() const override { return null.problem(); }
   NullMakerLibrary null;
 
  private:

@@ -69,6 +69,15 @@ TEST_F(ApplicationStartupTest, RunsTheStepsInOrder) {
   EXPECT_EQ(pushParts->maker, maker);
 }
 
+TEST_F(ApplicationStartupTest, AnUnusableMakersLibraryIsLoggedOnceTheLogIsOpen) {
+  maker->null.setProblem("缺少函数 _fun_msg (/run/libcommon.so)");
+  ASSERT_EQ(start(), StartupResult::Running);
+  const Entries fromVersion = journal.from("log 版本号 1.0.0.0 name:QZorvane");
+  ASSERT_GE(fromVersion.size(), 2u);
+  EXPECT_EQ(fromVersion[1], "log 公共库 缺少函数 _fun_msg (/run/libcommon.so)");
+  EXPECT_EQ(journal.count("log 公共库 缺少函数 _fun_msg (/run/libcommon.so)"), 1);
+}
+
 TEST_F(ApplicationStartupTest, SecondCopyLeavesWithoutTouchingAnything) {
   InstanceMutex first(folder.path() + "/locks");
   ASSERT_TRUE(first.acquire("QZorvane"));

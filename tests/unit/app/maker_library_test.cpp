@@ -171,28 +171,51 @@ TEST(MakerLibraryExport, AMessageTextStaysValidUntilTheSameThreadCallsAgain) {
   dlclose(handle);
 }
 
-TEST(LoadedMakerLibrary, AMissingLibraryOrFunctionGivesEmptyResults) {
+TEST(LoadedMakerLibrary, AMissingLibraryOrFunctionGivesEmptyResultsAndSaysWhy) {
   RunFolder empty(nullptr);
-  LoadedMakerLibrary missing(makerLibraryPath(empty.config()));
+  const std::string missingPath = makerLibraryPath(empty.config());
+  LoadedMakerLibrary missing(missingPath);
   EXPECT_FALSE(missing.loaded());
   EXPECT_EQ(missing.machineName(), "");
   EXPECT_EQ(missing.loginText("login", "orvane", "pc", std::nullopt), "");
   runUpdate(missing, empty.config(), kVisibleUpdate);
+  // The loader's own reason, after the path (named once).
+  EXPECT_EQ(missing.problem(), "载入失败 " + missingPath +
+                                   ": cannot open shared object file: No such file or directory");
 
   RunFolder broken(ORVANE_MAKER_STUB_LIBRARY);
-  LoadedMakerLibrary stub(makerLibraryPath(broken.config()));
+  const std::string brokenPath = makerLibraryPath(broken.config());
+  LoadedMakerLibrary stub(brokenPath);
   EXPECT_TRUE(stub.loaded());
   EXPECT_EQ(stub.machineName(), "");                                     // null name
   EXPECT_EQ(stub.loginText("login", "orvane", "pc", std::nullopt), "");  // null text
   runUpdate(stub, broken.config(), kHiddenUpdate);  // no update function at all
   EXPECT_FALSE(std::filesystem::exists(broken.file("QZUpdate.calls.log")));
+  EXPECT_EQ(stub.problem(), "缺少函数 _fun_update (" + brokenPath + ")");
 
   // Not a library at all.
   RunFolder garbage(nullptr);
-  testing::writeFile(garbage.file(std::string(kMakerLibraryFileName)), "not an ELF file");
-  LoadedMakerLibrary notLoadable(makerLibraryPath(garbage.config()));
+  const std::string garbagePath = makerLibraryPath(garbage.config());
+  testing::writeFile(garbagePath, "not an ELF file");
+  LoadedMakerLibrary notLoadable(garbagePath);
   EXPECT_FALSE(notLoadable.loaded());
   EXPECT_EQ(notLoadable.machineName(), "");
+  EXPECT_EQ(notLoadable.problem().rfind("载入失败 " + garbagePath + ": ", 0), 0u)
+      << notLoadable.problem();
+  EXPECT_GT(notLoadable.problem().size(), ("载入失败 " + garbagePath + ": ").size());
+
+  // The library of this tree has everything.
+  RunFolder whole(ORVANE_MAKER_LIBRARY);
+  EXPECT_EQ(LoadedMakerLibrary(makerLibraryPath(whole.config())).problem(), "");
+}
+
+TEST(MakerLibraryLogLine, NamesThePathOnceAndEveryMissingFunction) {
+  EXPECT_EQ(makerLibraryLoadFailure("/run/libcommon.so", "/run/libcommon.so: bad ELF"),
+            "载入失败 /run/libcommon.so: bad ELF");
+  EXPECT_EQ(makerLibraryLoadFailure("C:\\run\\common.dll", "The module was not found."),
+            "载入失败 C:\\run\\common.dll: The module was not found.");
+  EXPECT_EQ(makerLibraryMissingFunctions("/run/libcommon.so", {"fun_GetPCName", "_fun_msg"}),
+            "缺少函数 fun_GetPCName,_fun_msg (/run/libcommon.so)");
 }
 
 }  // namespace
