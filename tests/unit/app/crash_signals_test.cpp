@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -67,9 +69,14 @@ std::string onlyDayFile(const std::string& folder) {
   return found;
 }
 
-void faultOnNull() {
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 1;
+// A real memory fault, and one the sanitizers leave to the kernel: the store
+// goes to a mapped page that may not be written, where a store through a null
+// pointer would be caught by UBSan (ending the process with status 1) before
+// the signal came.
+void faultOnProtectedPage() {
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) _exit(3);
+  *static_cast<volatile int*>(page) = 1;
 }
 
 void crashWithLog(const std::string& folder, void (*crash)()) {
@@ -106,7 +113,7 @@ TEST_P(CrashSignalDeathTest, WritesTheLineAndEndsWithTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalDeathTest,
-                         ::testing::Values(CrashCase{"SIGSEGV", SIGSEGV, faultOnNull},
+                         ::testing::Values(CrashCase{"SIGSEGV", SIGSEGV, faultOnProtectedPage},
                                            CrashCase{"SIGABRT", SIGABRT, [] { abort(); }},
                                            CrashCase{"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
                                            CrashCase{"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
