@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "log/log_writer.h"
+
 namespace orvane {
 
 namespace {
@@ -24,6 +26,7 @@ constexpr const char kCategory[] = "错误提示";
 char logFolder[kFolderCapacity];
 std::atomic<long> utcOffsetSeconds{0};
 std::atomic<bool> crashing{false};
+std::atomic<const LogWriter*> crashLog{nullptr};
 // Room for the handler when the crash is a stack overflow.
 alignas(16) char alternateStack[64 * 1024];
 
@@ -125,6 +128,8 @@ void writeAll(int fd, const char* data, std::size_t size) {
 void onCrashSignal(int signal) {
   const int savedErrno = errno;
   if (!crashing.exchange(true)) {
+    // The lines logged before the crash go first.
+    if (const LogWriter* log = crashLog.load()) log->awaitWrittenThrough(kCrashLogWait);
     const long long now = localSecondsNow();
     char path[kFolderCapacity + 32];
     char line[256];
@@ -185,8 +190,9 @@ void refreshCrashSignalClock() {
   }
 }
 
-bool installCrashSignalLog(const std::string& folder) {
+bool installCrashSignalLog(const std::string& folder, const LogWriter* log) {
   if (folder.size() >= kFolderCapacity) return false;
+  crashLog.store(log);
   refreshCrashSignalClock();
   // Signals are not blocked here, so a crash in between would read a folder
   // being written; that window is one copy at startup.

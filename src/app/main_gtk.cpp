@@ -105,7 +105,7 @@ int run() {
             installTerminateHandler([](int code, const std::string& message) {
               if (Application* current = running.load()) current->onFatalError(code, message);
             });
-            installCrashSignalLog(log.writer().folder());
+            installCrashSignalLog(log.writer().folder(), &log.writer());
             g_timeout_add_seconds(kClockRefreshSeconds, refreshCrashClock, nullptr);
           },
       .instanceHeld = [&screenAwake, &config] { screenAwake.emplace(config.appName); },

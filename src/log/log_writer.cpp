@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 #include "config/paths.h"
 #include "log/ensure_directory.h"
@@ -73,16 +76,39 @@ void LogWriter::write(std::string_view category, std::string_view message) {
   {
     std::lock_guard<std::mutex> queue(queueLock_);
     if (!open_ || closing_) return;
-    if (lineQueue_.size() >= options_.maxQueuedLines ||
-        queuedBytes_ + line.size() > options_.maxQueuedBytes) {
+    if (pendingLines_ >= options_.maxQueuedLines ||
+        pendingBytes_ + line.size() > options_.maxQueuedBytes) {
       ++droppedSinceNote_;
       droppedTotal_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
-    queuedBytes_ += line.size();
+    ++pendingLines_;
+    pendingBytes_ += line.size();
     lineQueue_.push_back(std::move(line));
+    queuedSerial_.fetch_add(1, std::memory_order_release);
   }
   wakeEvent_.set();
+}
+
+bool LogWriter::awaitWrittenThrough(std::chrono::milliseconds limit) const noexcept {
+  // Only atomics, clock_gettime, nanosleep and a raw system call: all of it
+  // may run inside a signal handler.
+  const long writer = writerTid_.load(std::memory_order_acquire);
+  if (writer == 0 || writer == static_cast<long>(syscall(SYS_gettid))) return false;
+  const std::uint64_t target = queuedSerial_.load(std::memory_order_acquire);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long long limitNs = static_cast<long long>(limit.count()) * 1'000'000;
+  for (;;) {
+    if (writtenThrough_.load(std::memory_order_acquire) >= target) return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long spent =
+        (now.tv_sec - start.tv_sec) * 1'000'000'000LL + (now.tv_nsec - start.tv_nsec);
+    if (spent >= limitNs) return false;
+    const timespec pause{0, 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 bool LogWriter::close() {
@@ -105,7 +131,9 @@ bool LogWriter::close() {
   folder_.clear();
   std::lock_guard<std::mutex> queue(queueLock_);
   lineQueue_.clear();
-  queuedBytes_ = 0;
+  pendingLines_ = 0;
+  pendingBytes_ = 0;
+  writtenThrough_.store(queuedSerial_.load());
   droppedSinceNote_ = 0;
   open_ = false;
   closing_ = false;
@@ -115,45 +143,51 @@ bool LogWriter::close() {
 
 void LogWriter::writerLoop() {
   writerId_.store(std::this_thread::get_id());
+  writerTid_.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_release);
   pthread_setname_np(pthread_self(), "orvane-log");
+  std::deque<std::string> batch;
   for (;;) {
     wakeEvent_.wait();
     bool closing = false;
     for (;;) {
-      std::string line;
-      std::size_t queued = 0;
       std::uint64_t dropped = 0;
+      std::uint64_t through = 0;
+      std::size_t bytes = 0;
       {
         std::lock_guard<std::mutex> queue(queueLock_);
-        queued = lineQueue_.size();
+        batch.swap(lineQueue_);
+        dropped = std::exchange(droppedSinceNote_, 0);
+        through = queuedSerial_.load(std::memory_order_relaxed);
         closing = closing_;
-        if (queued > 0) {
-          line = std::move(lineQueue_.front());
-          lineQueue_.pop_front();
-          queuedBytes_ -= line.size();
-        }
-        if (queued <= 1) {
-          dropped = droppedSinceNote_;
-          droppedSinceNote_ = 0;
-        }
       }
-      if (queued > 0) writeLine(line, queued == 1 && dropped == 0);
+      // Once closing, no line can be added: an empty take ends the drain.
+      if (batch.empty() && dropped == 0) break;
+      for (const std::string& line : batch) {
+        writeLine(line);
+        bytes += line.size();
+      }
       if (dropped > 0) {
         writeLine(formatLogLine(options_.clock(), "日志",
-                                "队列已满，丢弃 " + std::to_string(dropped) + " 行"),
-                  true);
+                                "队列已满，丢弃 " + std::to_string(dropped) + " 行"));
       }
-      // Once closing, no line can be added: empty the queue before ending.
-      if (queued == 0 || (queued == 1 && !closing)) break;
+      // Through to the system before the next batch: what a crash handler
+      // appends after this follows these lines, and none of them is lost.
+      writeThrough();
+      writtenThrough_.store(through, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> queue(queueLock_);
+        pendingLines_ -= batch.size();
+        pendingBytes_ -= bytes;
+      }
+      batch.clear();
     }
     if (closing) break;
   }
-  std::lock_guard<std::mutex> file(fileMutex_);
-  if (logFile_ != nullptr) std::fflush(logFile_);
+  writerTid_.store(0, std::memory_order_release);
   writerId_.store(std::thread::id());
 }
 
-void LogWriter::writeLine(const std::string& line, bool caughtUp) {
+void LogWriter::writeLine(const std::string& line) {
   // The date decides the file when the writer handles a line, so a line
   // stamped 23:59:59 and handled after midnight opens the new day's file.
   const LocalTime now = options_.clock();
@@ -167,7 +201,11 @@ void LogWriter::writeLine(const std::string& line, bool caughtUp) {
   if (logFile_ == nullptr) return;
   // A full disk fails the write; the line is lost, the next one tries again.
   if (std::fwrite(line.data(), 1, line.size(), logFile_) != line.size()) std::clearerr(logFile_);
-  if (caughtUp && std::fflush(logFile_) != 0) std::clearerr(logFile_);
+}
+
+void LogWriter::writeThrough() {
+  std::lock_guard<std::mutex> file(fileMutex_);
+  if (logFile_ != nullptr && std::fflush(logFile_) != 0) std::clearerr(logFile_);
 }
 
 bool LogWriter::openDayFile(const LocalTime& today) {

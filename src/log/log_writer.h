@@ -4,15 +4,17 @@
 //
 // Any thread may write. A write formats its line, queues it under a short
 // lock and wakes the writer thread; it never touches the file, so no caller
-// waits on the disk. The writer thread takes one line per lock, starts the
-// next day's file when the date changes, and flushes whenever it has caught
-// up. Lines written before open or after close are dropped, and so are lines
-// past the queue's bound (counted, and noted in the file when the writer
-// catches up), so a stalled disk cannot make memory grow without end. When the
-// day file cannot be opened the writer drops lines and tries again at most
-// once a minute.
+// waits on the disk. The writer thread takes what is queued as one batch,
+// writes it (starting the next day's file when the date changes) and writes
+// it through to the system before it takes the next, so a crash of the
+// process loses no line the writer has handled. Lines written before open or
+// after close are dropped, and so are lines past the bound of what waits for
+// the writer (counted, and noted in the file after the batch), so a stalled
+// disk cannot make memory grow without end. When the day file cannot be
+// opened the writer drops lines and tries again at most once a minute.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,13 @@ class LogWriter {
   // closes, and does nothing before the log has a folder.
   void purge();
 
+  // For a crash handler: waits at most `limit` until the writer thread has
+  // written through every line queued before the call, so that a line the
+  // handler then appends to the day file follows them. Async-signal-safe.
+  // False when it gave up, when no writer runs, and on the writer thread
+  // itself (which would wait for itself).
+  bool awaitWrittenThrough(std::chrono::milliseconds limit) const noexcept;
+
   bool isOpen() const { return accepting_.load(std::memory_order_relaxed); }
   // The log folder (ending in '/'), empty while not open.
   std::string folder() const;
@@ -69,7 +78,8 @@ class LogWriter {
 
  private:
   void writerLoop();
-  void writeLine(const std::string& line, bool caughtUp);
+  void writeLine(const std::string& line);
+  void writeThrough();
   bool openDayFile(const LocalTime& today);  // fileMutex_ held
   void closeFile();                          // fileMutex_ held
 
@@ -81,11 +91,20 @@ class LogWriter {
   std::string folder_;
   std::thread writerThread_;
   std::atomic<std::thread::id> writerId_{};
+  // The writer thread's kernel id while it runs (0 otherwise), which a
+  // signal handler can compare with its own.
+  std::atomic<long> writerTid_{0};
 
-  // The queue, guarded by queueLock_.
+  // The queue, guarded by queueLock_. The bounds count what waits for the
+  // writer: the queue and the batch it is writing.
   std::mutex queueLock_;
   std::deque<std::string> lineQueue_;
-  std::size_t queuedBytes_ = 0;
+  std::size_t pendingLines_ = 0;
+  std::size_t pendingBytes_ = 0;
+  // Lines queued since construction, and of those the ones written through
+  // (in the file or dropped by a failing disk): a crash handler reads both.
+  std::atomic<std::uint64_t> queuedSerial_{0};
+  std::atomic<std::uint64_t> writtenThrough_{0};
   std::uint64_t droppedSinceNote_ = 0;
   bool open_ = false;
   bool closing_ = false;

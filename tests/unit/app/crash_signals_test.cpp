@@ -8,9 +8,12 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/crash_signals_posix.h"
+#include "log/log_writer.h"
 #include "support/temp_directory.h"
 
 namespace orvane {
@@ -79,9 +82,13 @@ void faultOnProtectedPage() {
   *static_cast<volatile int*>(page) = 1;
 }
 
-void crashWithLog(const std::string& folder, void (*crash)()) {
+void withoutCoreFiles() {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // no core files from the test
+}
+
+void crashWithLog(const std::string& folder, void (*crash)()) {
+  withoutCoreFiles();
   installCrashSignalLog(folder);
   crash();
 }
@@ -121,6 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalDeathTest,
                          [](const ::testing::TestParamInfo<CrashCase>& param) {
                            return std::string(param.param.name);
                          });
+
+TEST(CrashSignalLogDeathTest, TheCrashLineFollowsEveryLineLoggedBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testing::TempDirectory dir;
+  constexpr int kLines = 20000;
+  const auto logThenCrash = [&] {
+    withoutCoreFiles();
+    LogWriter log;
+    if (!log.open("orvane", dir.path())) _exit(3);
+    installCrashSignalLog(log.folder(), &log);
+    // Queued far faster than the writer thread writes them: at the crash
+    // most are still queued or in the file's buffer.
+    for (int i = 0; i < kLines; ++i) log.write("客户通信", "line " + std::to_string(i));
+    abort();
+  };
+  EXPECT_EXIT(logThenCrash(), ::testing::KilledBySignal(SIGABRT), "");
+
+  const std::string file = onlyDayFile(dir.path() + "/log/orvane_log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines;
+  std::istringstream in(testing::readFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines) + 1);
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_TRUE(lines[i].ends_with("->[客户通信] line " + std::to_string(i) + "\r")) << lines[i];
+  }
+  EXPECT_TRUE(lines.back().ends_with("->[错误提示] code:6 msg:SIGABRT\r")) << lines.back();
+}
 
 }  // namespace
 }  // namespace orvane

@@ -210,16 +210,18 @@ TEST_F(LogWriterTest, LinesPastTheQueueBoundAreDroppedAndNoted) {
   ASSERT_TRUE(log.open("orvane", base_));
 
   clock.closeGate();
-  log.write("n", "held");  // taken by the writer, which then waits at the gate
+  // Taken by the writer, which then waits at the gate; the line still counts
+  // towards the bound until it is written.
+  log.write("n", "held");
   ASSERT_TRUE(clock.waitForWriterCalls(1));
   for (int i = 0; i < 25; ++i) log.write("n", std::to_string(i));
-  EXPECT_EQ(log.droppedLines(), 15u);
+  EXPECT_EQ(log.droppedLines(), 16u);
   clock.openGate();
   ASSERT_TRUE(log.close());
 
   std::vector<std::string> expected{"09:05:07->[n] held"};
-  for (int i = 0; i < 10; ++i) expected.push_back("09:05:07->[n] " + std::to_string(i));
-  expected.push_back("09:05:07->[日志] 队列已满，丢弃 15 行");
+  for (int i = 0; i < 9; ++i) expected.push_back("09:05:07->[n] " + std::to_string(i));
+  expected.push_back("09:05:07->[日志] 队列已满，丢弃 16 行");
   EXPECT_EQ(linesOf(readFile(folder_ + "20240105.txt")), expected);
 }
 
