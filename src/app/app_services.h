@@ -21,6 +21,9 @@ class InstanceGuard {
   virtual bool acquire(const std::string& name) = 0;
   // Lets go of it; nothing happens when it is not held.
   virtual void release() = 0;
+  // After a failed acquire: why the guard could not be made at all (rather
+  // than being held by another copy). Empty when another copy holds it.
+  virtual std::string problem() const { return {}; }
 };
 
 // The day log.

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "bridge/ui_thread.h"
@@ -15,6 +16,10 @@ namespace {
 constexpr std::string_view kPagePath = "/client/app/";
 
 }  // namespace
+
+std::string instanceProblemMessage(const std::string& problem) {
+  return "无法加锁,不能防止第二份运行: " + problem;
+}
 
 Application::Application(ApplicationParts parts)
     : parts_(std::move(parts)), self_(std::make_shared<Application*>(this)) {}
@@ -34,7 +39,13 @@ StartupResult Application::start() {
   // One copy per user; a second one leaves without a trace.
   config_.appName = std::string(kAppName);
   if (!parts_.instance.acquire(std::string(kInstancePrefix) + config_.appName)) {
-    return StartupResult::SecondInstance;
+    guardProblem_ = parts_.instance.problem();
+    if (guardProblem_.empty()) return StartupResult::SecondInstance;
+    // No guard could be made at all. A wall screen left dark is worse than a
+    // second copy the operator would see, so the program runs without one,
+    // and says so now and again once the log is open.
+    std::fprintf(stderr, "%s: %s\n", std::string(kInstanceLogCategory).c_str(),
+                 instanceProblemMessage(guardProblem_).c_str());
   }
   instanceHeld_ = true;
   std::weak_ptr<Application*> weak = self_;
@@ -78,6 +89,7 @@ StartupResult Application::startAfterGuard() {
   // From here on the day log records what happens.
   parts_.log.open(config_.appName, config_.runDirectory);
   log("版本号", parts_.system.fileVersion(target) + " name:" + config_.executableName);
+  if (!guardProblem_.empty()) log(kInstanceLogCategory, instanceProblemMessage(guardProblem_));
   if (const std::string problem = parts_.maker->problem(); !problem.empty()) {
     log(kMakerLibraryLogCategory, problem);
   }

@@ -34,6 +34,11 @@ inline constexpr std::chrono::milliseconds kSettleUptime{5000};
 inline constexpr std::chrono::milliseconds kSettleSleep{5000};
 inline constexpr std::chrono::milliseconds kServerRetryDelay{3000};
 
+// The line of an instance guard that could not be made: on standard error at
+// once, in the log once it is open. `problem` is the guard's own account.
+inline constexpr std::string_view kInstanceLogCategory = "单实例";
+std::string instanceProblemMessage(const std::string& problem);
+
 // What the push channel gets when the startup makes it (after the bridge,
 // whose page requests it hands its messages to).
 struct PushParts {
@@ -132,7 +137,10 @@ class Application {
   ApplicationParts parts_;
   AppConfig config_;
   AppState state_;
+  // Set once the startup passed the guard (held, or none could be made).
   bool instanceHeld_ = false;
+  // Why no guard could be made; empty when it is held.
+  std::string guardProblem_;
   // Set by the one teardown that runs, on whichever thread it runs.
   std::atomic<bool> tornDown_{false};
   std::unique_ptr<Bridge> bridge_;

@@ -5,6 +5,7 @@
 // ScreenPicker.
 
 #include <string>
+#include <vector>
 
 #include "app/app_services.h"
 #include "display/screen_picker.h"
@@ -19,9 +20,11 @@ class InstanceMutexGuard final : public InstanceGuard {
   InstanceMutexGuard() = default;
   // Lock files in `lockDirectory` instead of the default folder.
   explicit InstanceMutexGuard(std::string lockDirectory) : mutex_(std::move(lockDirectory)) {}
+  explicit InstanceMutexGuard(std::vector<LockPlace> places) : mutex_(std::move(places)) {}
 
   bool acquire(const std::string& name) override { return mutex_.acquire(name); }
   void release() override { mutex_.release(); }
+  std::string problem() const override { return mutex_.problem(); }
   bool held() const { return mutex_.held(); }
 
  private:

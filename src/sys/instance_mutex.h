@@ -5,37 +5,60 @@
 // On Linux the guard is an exclusive flock on a lock file named after the
 // instance, in $XDG_RUNTIME_DIR (else the system's temporary folder, with the
 // user id in the name). The kernel drops the lock when the holder ends in any
-// way, so a killed instance never blocks the next start.
+// way, so a killed instance never blocks the next start. When no lock file
+// can be made there (a missing or read-only folder), the guard falls back to
+// a hidden file in the user's home folder; copies of one user find the same
+// places in the same order, so they still meet on one file.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
+
+// A folder for lock files and how a name becomes a file in it:
+// prefix + name + suffix + ".lock".
+struct LockPlace {
+  std::string directory;
+  std::string prefix;
+  std::string suffix;
+};
 
 class InstanceMutex {
  public:
   InstanceMutex();
-  // Lock files go into `lockDirectory` instead of the default folder.
+  // Lock files go into `lockDirectory` only.
   explicit InstanceMutex(std::string lockDirectory);
+  // Lock files go into the first of `places` where one can be opened.
+  explicit InstanceMutex(std::vector<LockPlace> places);
   ~InstanceMutex();
   InstanceMutex(const InstanceMutex&) = delete;
   InstanceMutex& operator=(const InstanceMutex&) = delete;
 
   // True when this object now holds the guard called `name`; false when
-  // another holder has it (another process, or another object here) or the
-  // lock file cannot be opened. Releases whatever this object held before.
+  // another holder has it (another process, or another object here) or when
+  // no place takes a lock file (problem() then says why). Releases whatever
+  // this object held before.
   bool acquire(std::string_view name);
   // Lets go of the guard; nothing happens when none is held.
   void release();
   bool held() const { return fd_ >= 0; }
 
-  // The lock file that stands for `name`.
+  // After an acquire that found no usable place: every lock file tried with
+  // the system's reason. Empty otherwise.
+  const std::string& problem() const { return problem_; }
+  // The lock file held; empty while none is.
+  const std::string& heldPath() const { return heldPath_; }
+
+  // The lock file in the first place that stands for `name`.
   std::string lockFilePath(std::string_view name) const;
+  const std::vector<LockPlace>& places() const { return places_; }
 
  private:
-  std::string directory_;
-  bool perUserSuffix_ = false;
+  std::vector<LockPlace> places_;
   int fd_ = -1;
+  std::string heldPath_;
+  std::string problem_;
 };
 
 }  // namespace orvane

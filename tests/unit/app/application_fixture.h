@@ -236,6 +236,7 @@ class JournalInstance final : public InstanceGuard {
     journal_.add("instance.release");
     guard.release();
   }
+  std::string problem() const override { return guard.problem(); }
   InstanceMutexGuard guard;
 
  private:

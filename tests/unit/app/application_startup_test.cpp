@@ -97,6 +97,29 @@ TEST_F(ApplicationStartupTest, SecondCopyLeavesWithoutTouchingAnything) {
   EXPECT_TRUE(first.held());
 }
 
+TEST_F(ApplicationStartupTest, NoPlaceForTheLockRunsUnguardedAndSaysSo) {
+  // The guard's only folder is gone: no lock file can be made at all, which
+  // is not another copy running.
+  std::filesystem::remove_all(folder.path() + "/locks");
+  ::testing::internal::CaptureStderr();
+  const StartupResult result = start();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, StartupResult::Running);
+
+  const std::string problem = instance.guard.problem();
+  ASSERT_NE(problem.find(folder.path() + "/locks/QZorvane.lock: No such file or directory"),
+            std::string::npos)
+      << problem;
+  const std::string line = "log 单实例 无法加锁,不能防止第二份运行: " + problem;
+  EXPECT_EQ(journal.count(line), 1);
+  EXPECT_EQ(said, "单实例: 无法加锁,不能防止第二份运行: " + problem + "\n");
+  // Logged with the start's other findings, right after the version line.
+  const Entries fromVersion = journal.from("log 版本号 1.0.0.0 name:QZorvane");
+  ASSERT_GE(fromVersion.size(), 2u);
+  EXPECT_EQ(fromVersion[1], line);
+  EXPECT_FALSE(instance.guard.held());
+}
+
 TEST_F(ApplicationStartupTest, CreatesConfigOnlyWhenMissing) {
   ASSERT_EQ(start(), StartupResult::Running);
   EXPECT_EQ(readFile(configPath), "[server]\nip=127.0.0.1\n");

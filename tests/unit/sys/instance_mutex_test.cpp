@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/temp_directory.h"
 
@@ -13,6 +15,7 @@ namespace orvane {
 namespace {
 
 using testing::TempDirectory;
+using testing::writeFile;
 
 // Runs `body` in a forked child and returns its exit code (-1 when it did not
 // exit normally). The test programs are single-threaded here, so forking is safe.
@@ -101,17 +104,69 @@ TEST(InstanceMutex, LockFileNameAndUnusableFolder) {
   EXPECT_FALSE(missing.held());
 }
 
-TEST(InstanceMutex, DefaultFolderIsTheRuntimeFolderElseTmpPerUser) {
+TEST(InstanceMutex, PlacesAreTheRuntimeFolderThenTmpPerUserThenAHiddenFileAtHome) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedValue = saved ? saved : "";
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  const std::string tmpFile = "/tmp/QZorvane-" + std::to_string(getuid()) + ".lock";
+  const std::string homeFile = std::string(home) + "/.QZorvane.lock";
+  const auto paths = [](const InstanceMutex& mutex) {
+    std::vector<std::string> all;
+    for (const LockPlace& place : mutex.places()) {
+      all.push_back(InstanceMutex(std::vector<LockPlace>{place}).lockFilePath("QZorvane"));
+    }
+    return all;
+  };
 
   setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
   EXPECT_EQ(InstanceMutex().lockFilePath("QZorvane"), "/run/user/4242/QZorvane.lock");
+  EXPECT_EQ(paths(InstanceMutex()),
+            (std::vector<std::string>{"/run/user/4242/QZorvane.lock", tmpFile, homeFile}));
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(InstanceMutex().lockFilePath("QZorvane"),
-            "/tmp/QZorvane-" + std::to_string(getuid()) + ".lock");
+  EXPECT_EQ(InstanceMutex().lockFilePath("QZorvane"), tmpFile);
+  EXPECT_EQ(paths(InstanceMutex()), (std::vector<std::string>{tmpFile, homeFile}));
 
   if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+}
+
+TEST(InstanceMutex, AnUnusablePlaceFallsBackToTheNextAndCopiesStillMeetThere) {
+  TempDirectory dir;
+  // A path through a regular file is no folder: nothing can be made there.
+  writeFile(dir.file("plain"), "");
+  const std::vector<LockPlace> places = {
+      {dir.file("missing"), "", ""}, {dir.file("plain") + "/sub", "", ""}, {dir.path(), ".", "-7"}};
+  InstanceMutex first(places);
+  ASSERT_TRUE(first.acquire("QZorvane"));
+  EXPECT_EQ(first.heldPath(), dir.file(".QZorvane-7.lock"));
+  EXPECT_EQ(first.problem(), "");
+
+  // Another process with the same places finds the same file, and the copy
+  // that runs there.
+  EXPECT_EQ(runInChild([&] {
+              InstanceMutex second(places);
+              if (second.acquire("QZorvane")) return 1;
+              return second.problem().empty() ? 0 : 2;
+            }),
+            0);
+  first.release();
+  EXPECT_EQ(first.heldPath(), "");
+}
+
+TEST(InstanceMutex, NoUsablePlaceIsAProblemNamingEveryFileTried) {
+  TempDirectory dir;
+  writeFile(dir.file("plain"), "");
+  InstanceMutex mutex(
+      std::vector<LockPlace>{{dir.file("missing"), "", ""}, {dir.file("plain") + "/sub", "", ""}});
+  EXPECT_FALSE(mutex.acquire("QZorvane"));
+  EXPECT_FALSE(mutex.held());
+  EXPECT_EQ(mutex.problem(), dir.file("missing") + "/QZorvane.lock: No such file or directory; " +
+                                 dir.file("plain") + "/sub/QZorvane.lock: Not a directory");
+  // A later acquire that gets the lock forgets the problem.
+  InstanceMutex usable(dir.path());
+  EXPECT_TRUE(usable.acquire("QZorvane"));
+  EXPECT_EQ(usable.problem(), "");
+  EXPECT_EQ(InstanceMutex(std::vector<LockPlace>{}).acquire("x"), false);
 }
 
 }  // namespace
