@@ -65,7 +65,9 @@ class StartupWaits {
   // check has returned before this does.
   virtual std::optional<bool> check(std::function<bool(std::stop_token)> check) = 0;
   // Ends the wait in progress and makes every later one end at once. From
-  // the UI thread (a signal handler on the loop, the teardown).
+  // the UI thread (a signal handler on the loop, the teardown). A check in
+  // progress has returned when this does, so the teardown may then shut
+  // down what the check was using.
   virtual void cancel() = 0;
 };
 

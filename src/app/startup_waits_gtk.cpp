@@ -37,7 +37,7 @@ std::optional<bool> GtkStartupWaits::check(std::function<bool(std::stop_token)> 
     bool answer = false;
   };
   auto outcome = std::make_shared<Outcome>();
-  std::jthread worker([outcome, check = std::move(check)](std::stop_token stop) {
+  checkThread_ = std::jthread([outcome, check = std::move(check)](std::stop_token stop) {
     const bool answer = check(stop);
     outcome->answer = answer;
     outcome->done.store(true);
@@ -45,17 +45,26 @@ std::optional<bool> GtkStartupWaits::check(std::function<bool(std::stop_token)> 
   });
   while (!outcome->done.load() && !cancelled_) g_main_context_iteration(nullptr, TRUE);
   if (cancelled_) {
-    // Abandons the check; joining waits only for it to notice.
-    worker.request_stop();
-    worker.join();
+    // cancel() has joined the thread already, unless it came before the
+    // check began (then there is nothing left to join).
+    if (checkThread_.joinable()) {
+      checkThread_.request_stop();
+      checkThread_.join();
+    }
     return std::nullopt;
   }
-  worker.join();
+  checkThread_.join();
   return outcome->answer;
 }
 
 void GtkStartupWaits::cancel() {
   cancelled_ = true;
+  // Abandons a running check and waits for it to notice: whatever runs
+  // after this (the teardown) no longer shares anything with it.
+  if (checkThread_.joinable()) {
+    checkThread_.request_stop();
+    checkThread_.join();
+  }
   // The iteration in progress returns once the canceller's source is done.
   g_main_context_wakeup(nullptr);
 }

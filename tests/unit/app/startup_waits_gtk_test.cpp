@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace orvane {
@@ -79,6 +80,27 @@ TEST(GtkStartupWaitsTest, CancelDuringACheckStopsItAndWaitsForItToReturn) {
   });
   EXPECT_FALSE(answer.has_value());
   EXPECT_TRUE(returned.load());
+}
+
+TEST(GtkStartupWaitsTest, CancelReturnsOnlyOnceTheRunningCheckHasReturned) {
+  // The teardown runs right after cancel(), inside the same turn of the loop
+  // that the check's wait is in, and frees what the check may be using.
+  GtkStartupWaits waits;
+  std::atomic<bool> returned{false};
+  std::optional<bool> returnedWhenCancelReturned;
+  auto cancel = [&] {
+    waits.cancel();
+    returnedWhenCancelReturned = returned.load();
+  };
+  after(20ms, &cancel);
+  const auto answer = waits.check([&](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);  // a request that takes a while to give up
+    returned = true;
+    return true;
+  });
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_EQ(returnedWhenCancelReturned, std::optional<bool>(true));
 }
 
 }  // namespace
