@@ -154,7 +154,7 @@ Figures runRound() {
   PackClient packClient;
 
   PushChannelHooks hooks;
-  hooks.runPageScript = [&](const std::string& script) { return page.runPageScript(script); };
+  hooks.runPageScript = [&](const std::string& script) { return page.deliverPageScript(script); };
   hooks.reloadPage = [&] { return page.reloadPage(); };
   hooks.messageText = [](const std::string&, const std::string&, const std::string&,
                          const std::optional<std::string>&) { return std::string("login"); };

@@ -9,7 +9,7 @@ std::unique_ptr<PushControl> makePushChannelControl(const PushParts& parts, Pack
                                                     PushChannelTiming timing) {
   PushChannelHooks hooks;
   hooks.runPageScript = [&pages = parts.pages](const std::string& script) {
-    return pages.runPageScript(script);
+    return pages.deliverPageScript(script);
   };
   hooks.reloadPage = [&pages = parts.pages] { return pages.reloadPage(); };
   hooks.messageText = [maker = parts.maker](const std::string& c, const std::string& a,

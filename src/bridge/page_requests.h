@@ -15,6 +15,13 @@ class BridgeMessageFilter;
 class UiThread;
 class WebView;
 
+// What became of a script handed to the page.
+enum class ScriptDelivery {
+  Ran,       // the page has it (the UI thread handed it to the view)
+  PageBusy,  // the page stayed too busy to take it: dropped
+  Closed,    // the program is ending: dropped
+};
+
 struct PageRequestOptions {
   // How long a sender waits while the page is still busy with earlier
   // scripts before it drops its own.
@@ -26,9 +33,13 @@ class PageRequests {
   PageRequests(UiThread& ui, WebView& view, BridgeMessageFilter& filter,
                PageRequestOptions options = {});
 
-  // Any thread. False when the script did not reach the page: teardown has
-  // begun, or the page stayed too busy (the script is dropped).
-  bool runPageScript(const std::string& script);
+  // Any thread. What became of the script; a sender on another thread waits
+  // up to the capacity time-out while the page is busy with earlier ones.
+  ScriptDelivery deliverPageScript(const std::string& script);
+  // Any thread. False when the script did not reach the page (dropped).
+  bool runPageScript(const std::string& script) {
+    return deliverPageScript(script) == ScriptDelivery::Ran;
+  }
   // Any thread. False once teardown has begun.
   bool reloadPage();
 

@@ -202,7 +202,33 @@ void PushChannel::handlePush(std::string_view bytes) {
       if (hooks_.hiddenUpdate) startWorker(hooks_.hiddenUpdate);
     }
   }
-  if (hooks_.runPageScript) hooks_.runPageScript("clientJS2(" + push.text + ")");
+  deliverPush("clientJS2(" + push.text + ")");
+}
+
+void PushChannel::deliverPush(const std::string& script) {
+  if (!hooks_.runPageScript) return;
+  const ScriptDelivery delivery = hooks_.runPageScript(script);
+  if (delivery == ScriptDelivery::PageBusy) {
+    std::lock_guard lock(mutex_);
+    if (droppedPushes_++ == 0) firstDropAt_ = std::chrono::steady_clock::now();
+  } else if (delivery == ScriptDelivery::Ran) {
+    logDroppedPushes();
+  }
+}
+
+void PushChannel::logDroppedPushes() {
+  std::uint64_t dropped = 0;
+  std::chrono::steady_clock::time_point since;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::exchange(droppedPushes_, 0);
+    since = firstDropAt_;
+  }
+  if (dropped == 0) return;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since);
+  log(kLinkCategory, "页面忙,丢弃推送:" + std::to_string(dropped) +
+                         " 历时:" + std::to_string(seconds.count()) + "s");
 }
 
 void PushChannel::onClose(PackClientHandle client, int errorCode) {
@@ -239,6 +265,8 @@ void PushChannel::stop() {
   endKeeper();
   releaseClient();
   workers_.closeAndJoin();
+  // No push arrives any more: a run of drops that had not ended is told now.
+  logDroppedPushes();
 }
 
 void PushChannel::endKeeper() {

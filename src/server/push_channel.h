@@ -11,7 +11,9 @@
 // as "clientJS2(" + text + ")", the same text throughout; "sys"/"conn" first
 // starts the log purge (once per process), "sys"/"update" first reloads the
 // page and starts a hidden update. A pack that is not an envelope is dropped
-// without a word.
+// without a word. A push the page stays too busy to take (a hung page) is
+// dropped; each run of such drops is logged once, when the page takes a push
+// again or the channel stops: how many, over how long.
 //
 // A failed page load is retried whenever it happens, before the channel has
 // started and after: logged, and the page address is loaded again a reload
@@ -42,6 +44,7 @@
 #include <thread>
 
 #include "bridge/bridge_context.h"
+#include "bridge/page_requests.h"
 #include "log/worker_threads.h"
 #include "server/pack_client.h"
 
@@ -56,10 +59,10 @@ struct PushChannelHooks {
       std::function<std::string(const std::string& c, const std::string& a, const std::string& uid,
                                 const std::optional<std::string>& data)>;
 
-  // The page, through the bridge's page requests (PageRequests::runPageScript
-  // and reloadPage): both wait for the UI thread and return false at once
-  // once teardown has begun.
-  std::function<bool(const std::string& script)> runPageScript;
+  // The page, through the bridge's page requests
+  // (PageRequests::deliverPageScript and reloadPage): both wait for the UI
+  // thread and give up at once once teardown has begun.
+  std::function<ScriptDelivery(const std::string& script)> runPageScript;
   std::function<bool()> reloadPage;
   // The maker's library: the text of one message to the server
   // (MakerLibrary::loginText), and the hidden update (runUpdate, mode 0).
@@ -122,6 +125,8 @@ class PushChannel {
   void onConnect(PackClientHandle client);
   void onReceive(PackClientHandle client, std::span<const std::uint8_t> pack);
   void handlePush(std::string_view bytes);
+  void deliverPush(const std::string& script);
+  void logDroppedPushes();
   void onClose(PackClientHandle client, int errorCode);
   void scheduleReload();
   void reloadAfterDelay(std::uint64_t retry);
@@ -149,6 +154,9 @@ class PushChannel {
   bool connecting_ = false;         // the keeper is inside a synchronous connect
   std::uint64_t pendingRetry_ = 0;  // the retry waiting to reload; 0 when none
   std::uint64_t lastRetry_ = 0;
+  // Pushes dropped since the page last took one, and when the first went.
+  std::uint64_t droppedPushes_ = 0;
+  std::chrono::steady_clock::time_point firstDropAt_{};
 
   WorkerThreads workers_;
 };

@@ -3,6 +3,7 @@
 // a test play the page's part (call a bound function, log to the console,
 // finish a load).
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -29,7 +30,15 @@ class NullWebView final : public WebView {
   void load(const std::string& url) override;
   void runScript(const std::string& script) override;
   void runScriptThen(const std::string& script, ScriptFinished finished) override;
-  bool waitForScriptCapacity(std::chrono::milliseconds) override { return bound_ || !failWhenUnbound; }
+  // Any thread, like the engine's. A busy page refuses at once (as a real
+  // one would once the time-out had passed).
+  bool waitForScriptCapacity(std::chrono::milliseconds) override {
+    if (busy.load()) {
+      ++busyRefusals;
+      return false;
+    }
+    return bound_ || !failWhenUnbound;
+  }
 
   void moveToCenter() override { ++centerCount; }
   void setResizable(bool on) override { resizable = on; }
@@ -52,6 +61,9 @@ class NullWebView final : public WebView {
   // Set by tests.
   bool bindResult = true;
   bool failWhenUnbound = false;
+  // A page too busy to take scripts from other threads (a hung page).
+  std::atomic<bool> busy{false};
+  std::atomic<int> busyRefusals{0};
   // Hold runScriptThen's `finished` until finishScripts instead of calling it
   // right after the script, like an engine that runs scripts later.
   bool deferScriptFinish = false;

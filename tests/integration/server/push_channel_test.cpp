@@ -183,7 +183,7 @@ class PushChannelTest : public ::testing::Test {
 
   PushChannelHooks hooks() {
     PushChannelHooks h;
-    h.runPageScript = [this](const std::string& script) { return page.runPageScript(script); };
+    h.runPageScript = [this](const std::string& script) { return page.deliverPageScript(script); };
     h.reloadPage = [this] { return page.reloadPage(); };
     h.messageText = [this](const std::string& c, const std::string& a, const std::string& uid,
                            const std::optional<std::string>& data) {
@@ -351,6 +351,48 @@ TEST_F(PushChannelTest, PushesReachThePageWholeAndInOrderWhateverTheChunking) {
   for (const auto& envelope : envelopes) {
     EXPECT_LT(record.indexOf(onHandle(envelope)), record.indexOf("page " + clientJs2(envelope)));
   }
+}
+
+TEST_F(PushChannelTest, PushesAHungPageCannotTakeAreDroppedAndEachRunOfDropsIsLoggedOnce) {
+  makeChannel();
+  const auto client = connect(push);
+  ASSERT_NE(client, 0u);
+  const auto sendNumbered = [&](int n) {
+    return push.send(client, R"({"c":"rank","a":"n","uid":")" + std::to_string(n) + "\"}");
+  };
+  const auto dropLines = [&] {
+    auto lines = record.lines("客户通信");
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("页面忙,丢弃推送:", 0) != 0; });
+    return lines;
+  };
+
+  view.busy = true;
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(sendNumbered(n));
+  ASSERT_TRUE(waitUntil([&] { return view.busyRefusals.load() == 3; }));
+  EXPECT_TRUE(record.pageScripts().empty());
+  EXPECT_TRUE(dropLines().empty());  // one line per run, when it ends
+
+  // The page takes pushes again: the run of three ends with one line, once
+  // the push that ended it has reached the page.
+  view.busy = false;
+  ASSERT_TRUE(sendNumbered(4));
+  ASSERT_TRUE(record.waitFor("page " + clientJs2(R"({"c":"rank","a":"n","uid":"4"})")));
+  ASSERT_EQ(dropLines().size(), 1u);
+  EXPECT_EQ(dropLines()[0].rfind("页面忙,丢弃推送:3 历时:", 0), 0u) << dropLines()[0];
+  const std::string firstRun = "log 客户通信|" + dropLines()[0];
+  EXPECT_GT(record.indexOf(firstRun),
+            record.indexOf("page " + clientJs2(R"({"c":"rank","a":"n","uid":"4"})")));
+
+  // A run the stop cuts short is told by the stop.
+  view.busy = true;
+  ASSERT_TRUE(sendNumbered(5));
+  ASSERT_TRUE(waitUntil([&] { return view.busyRefusals.load() == 4; }));
+  ASSERT_EQ(dropLines().size(), 1u);
+  ui.beginTeardown();
+  channel->stop();
+  ASSERT_EQ(dropLines().size(), 2u);
+  EXPECT_EQ(dropLines()[1].rfind("页面忙,丢弃推送:1 历时:", 0), 0u) << dropLines()[1];
+  EXPECT_EQ(record.pageScripts().size(), 1u);
 }
 
 TEST_F(PushChannelTest, AnUpdateReloadsThePageAndStartsAHiddenUpdateBeforeTheMessageGoesOn) {
