@@ -7,7 +7,7 @@
 namespace orvane {
 
 ConsoleHandler::ConsoleHandler(WebView& view, LogSink log)
-    : state_(std::make_shared<State>(State{view, std::move(log), 0})) {}
+    : state_(std::make_shared<State>(State{view, std::move(log), false})) {}
 
 void ConsoleHandler::handle(const ConsoleMessage& message) { handle(state_, message); }
 
@@ -19,11 +19,14 @@ void ConsoleHandler::install() {
 void ConsoleHandler::handle(const std::shared_ptr<State>& state, const ConsoleMessage& message) {
   if (message.level <= kHighestIgnoredConsoleLevel) return;
   if (state->log) state->log("控制台消息", consoleLogMessage(message));
-  if (state->reportsInDelivery > 0) return;
+  if (message.duringReport || state->reporting) return;
 
-  ++state->reportsInDelivery;
-  state->view.runScriptThen(pageCallScript(consoleReportEnvelope(message)),
-                            [state] { --state->reportsInDelivery; });
+  struct Reporting {
+    bool& flag;
+    explicit Reporting(bool& f) : flag(f) { flag = true; }
+    ~Reporting() { flag = false; }
+  } reporting(state->reporting);
+  state->view.runReportScript(pageCallScript(consoleReportEnvelope(message)));
 }
 
 }  // namespace orvane

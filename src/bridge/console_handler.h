@@ -3,9 +3,11 @@
 // log and back to the page's clientJS2 as a "sys"/"error" envelope.
 //
 // A page that has no clientJS2, or whose clientJS2 itself logs an error, would
-// answer every report with a new error. So a message that arrives while a
-// report is still being delivered (from handing it to the view until the
-// view says the page has run it) is logged but not reported again.
+// answer every report with a new error. So a message raised while the page
+// runs a report is logged but not reported again: the view marks it
+// (ConsoleMessage::duringReport), or, on an engine that runs the report
+// inside the call, it arrives while this handler is still making the report.
+// Every other message is reported, however many come at once.
 
 #include <memory>
 
@@ -28,7 +30,7 @@ class ConsoleHandler {
   struct State {
     WebView& view;
     LogSink log;
-    int reportsInDelivery = 0;
+    bool reporting = false;  // inside runReportScript
   };
   static void handle(const std::shared_ptr<State>& state, const ConsoleMessage& message);
 

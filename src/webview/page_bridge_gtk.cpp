@@ -40,14 +40,39 @@ constexpr std::string_view kScriptHead = R"JS((function () {
 )JS";
 
 constexpr std::string_view kScriptTail = R"JS(
-  var post = function (level, text, source, line, stack) {
+  // While the program's report of a console message runs (see report
+  // below), what the page raises is marked, so the program logs it without
+  // reporting it again. Promises a report handler returned are remembered
+  // for their rejections, which come after the report has returned.
+  var reporting = 0;
+  var reportPromises = typeof WeakSet === 'function' ? new WeakSet() : null;
+  var post = function (level, text, source, line, stack, fromReport) {
     try {
       window.webkit.messageHandlers.orvaneConsole.postMessage({
         level: level, text: String(text), source: String(source || ''),
-        line: Number(line) || 0, stack: String(stack || '')
+        line: Number(line) || 0, stack: String(stack || ''),
+        duringReport: Boolean(fromReport) || reporting > 0
       });
     } catch (e) {}
   };
+  Object.defineProperty(window, 'orvaneReport', {
+    value: function (report) {
+      reporting++;
+      try {
+        var result = report();
+        if (reportPromises && result && (typeof result === 'object' ||
+            typeof result === 'function') && typeof result.then === 'function') {
+          reportPromises.add(result);
+        }
+      } catch (e) {
+        // Told here, marked: the page's error event would come only after
+        // this function had returned.
+        post(3, e, e && e.sourceURL, e && e.line, e && e.stack);
+      } finally {
+        reporting--;
+      }
+    }
+  });
   var show = function (value) {
     if (typeof value === 'string') return value;
     try {
@@ -81,7 +106,9 @@ constexpr std::string_view kScriptTail = R"JS(
   });
   window.addEventListener('unhandledrejection', function (event) {
     var reason = event.reason;
-    post(3, 'Unhandled promise rejection: ' + show(reason), '', 0, reason && reason.stack);
+    var fromReport = reportPromises !== null && reportPromises.has(event.promise);
+    post(3, 'Unhandled promise rejection: ' + show(reason), '', 0, reason && reason.stack,
+         fromReport);
   });
 })();
 )JS";
@@ -116,6 +143,10 @@ std::string bootstrapScript(const std::vector<std::string>& functionNames) {
   }
   script += kScriptTail;
   return script;
+}
+
+std::string reportScript(const std::string& script) {
+  return "window.orvaneReport(function () { return " + script + "; });";
 }
 
 std::string encodeReply(const ScriptValue& value) {

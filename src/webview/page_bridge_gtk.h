@@ -4,7 +4,8 @@
 // in the top frame defines each bound function as a synchronous POST to the
 // program's own URI scheme; the scheme handler answers with the function's
 // value in the small text form below. The same script reports console
-// messages and uncaught errors to a script message handler.
+// messages and uncaught errors to a script message handler, marking those
+// raised while the program's own report of an earlier one runs.
 
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ std::optional<std::string> functionNameOfCallUri(const std::string& uri);
 
 // The script injected into every top-level document.
 std::string bootstrapScript(const std::vector<std::string>& functionNames);
+
+// `script` (an expression, the program's report of a console message) run
+// through the injected script's report function, which marks what the page
+// raises meanwhile.
+std::string reportScript(const std::string& script);
 
 // The reply body the injected function turns back into `value`: "u"
 // (undefined), "b0"/"b1", "i" + decimal, "s" + text.

@@ -20,6 +20,9 @@ struct ConsoleMessage {
   std::string sourceName;
   unsigned line = 0;
   std::string stackTrace;
+  // Raised while the page ran the program's report of an earlier message
+  // (runReportScript): logged, but not reported again.
+  bool duringReport = false;
 };
 
 // Loading-finished results.
@@ -61,6 +64,13 @@ class WebView {
   // console handler before it. An engine that runs scripts inside the call
   // may call it before returning.
   virtual void runScriptThen(const std::string& script, ScriptFinished finished) = 0;
+  // Runs the script that reports a console message back to the page. What
+  // the page raises while that script runs (a missing or failing clientJS2)
+  // reaches the console handler marked duringReport, so a broken handler
+  // cannot turn one error into reports without end. Engines that run
+  // scripts inside the call need not mark anything: such a message comes
+  // while the console handler is still inside its own report.
+  virtual void runReportScript(const std::string& script) { runScript(script); }
   // Called by other threads before they hand a script over: blocks while too
   // many scripts are still running in the page, so a slow page holds its
   // senders back instead of growing a queue. False when it gave up (teardown

@@ -71,6 +71,11 @@ double propertyNumber(JSCValue* object, const char* name) {
   return value && jsc_value_is_number(value.get()) ? jsc_value_to_double(value.get()) : 0.0;
 }
 
+bool propertyBoolean(JSCValue* object, const char* name) {
+  const auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
 GdkWindowEdge edgeOf(GripHit hit) {
   switch (hit) {
     case kGripTop:
@@ -329,6 +334,7 @@ void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
   const double line = propertyNumber(value, "line");
   message.line = line > 0 && line < 4294967296.0 ? static_cast<unsigned>(line) : 0u;
   message.stackTrace = propertyText(value, "stack");
+  message.duringReport = propertyBoolean(value, "duringReport");
   auto handler = s.console;
   guarded("console handler", [&] { handler(message); });
 }
@@ -638,6 +644,10 @@ void GtkWebView::runScriptThen(const std::string& script, ScriptFinished finishe
   webkit_web_view_evaluate_javascript(s.view.get(), script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
                                       s.cancellable.get(), onScriptDone, ticket);
+}
+
+void GtkWebView::runReportScript(const std::string& script) {
+  runScriptThen(page_bridge::reportScript(script), nullptr);
 }
 
 bool GtkWebView::waitForScriptCapacity(std::chrono::milliseconds timeout) {

@@ -48,6 +48,7 @@ class GtkWebView final : public WebView {
   // error (level 3) through the page's error event, before `finished` runs.
   void runScript(const std::string& script) override;
   void runScriptThen(const std::string& script, ScriptFinished finished) override;
+  void runReportScript(const std::string& script) override;
   bool waitForScriptCapacity(std::chrono::milliseconds timeout) override;
 
   void moveToCenter() override;

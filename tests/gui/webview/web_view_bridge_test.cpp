@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ui_thread_gtk.h"
+#include "bridge/console_handler.h"
 #include "web_view_fixture.h"
 
 namespace orvane::testing {
@@ -314,6 +315,82 @@ TEST_F(WebViewTest, RunScriptThenReportsWhatTheScriptLoggedOrThrewBeforeItFinish
   EXPECT_NE(events[2].find("missingFunction"), std::string::npos) << events[2];
   EXPECT_EQ(events[3], "finished second");
   EXPECT_EQ(events[4], "console 1: third");
+}
+
+// The program's console handler over the real page: what reaches the page's
+// clientJS2 and the log.
+class ConsoleReportTest : public WebViewTest {
+ protected:
+  void SetUp() override {
+    WebViewTest::SetUp();
+    handler.install();
+  }
+  int logged(const std::string& piece) const {
+    int n = 0;
+    for (const auto& line : lines) n += line.find(piece) != std::string::npos ? 1 : 0;
+    return n;
+  }
+
+  std::vector<std::string> lines;
+  ConsoleHandler handler{
+      view, [this](std::string_view, std::string_view message) { lines.emplace_back(message); }};
+};
+
+TEST_F(ConsoleReportTest, EveryErrorOfOnePageTaskIsReportedOnItsOwn) {
+  addPage("/",
+          "<!doctype html><body><script>window.reports = [];"
+          "window.clientJS2 = function (m) { window.reports.push(m.data.msg); };"
+          "</script></body>");
+  bindAndShow();
+  ASSERT_EQ(loadAndWait(web.base() + "/")->result, kLoadSucceeded);
+  // Two errors and a rejection, all raised by one task of the page.
+  evaluate("console.error('one'); console.error('two'); Promise.reject('three'); 0");
+  ASSERT_TRUE(runLoopUntil([&] { return evaluate("window.reports.length") == "3"; }))
+      << evaluate("JSON.stringify(window.reports)");
+  EXPECT_EQ(evaluate("JSON.stringify(window.reports)"),
+            R"(["one","two","Unhandled promise rejection: three"])");
+}
+
+TEST_F(ConsoleReportTest, WhatABrokenReportHandlerRaisesIsLoggedButNotReportedAgain) {
+  struct Case {
+    const char* name;
+    const char* handler;  // the page's clientJS2, counting its calls
+    const char* raised;   // what the handler raises, as logged
+  };
+  const Case cases[] = {
+      {"none", "", "clientJS2"},
+      {"throws", "window.clientJS2 = function () { window.calls++; throw new Error('thrown'); };",
+       "thrown"},
+      {"logs", "window.clientJS2 = function () { window.calls++; console.error('logged'); };",
+       "logged"},
+      {"rejects",
+       "window.clientJS2 = function () { window.calls++; return Promise.reject('rejected'); };",
+       "rejected"},
+  };
+  for (const Case& c : cases) {
+    addPage(std::string("/") + c.name,
+            std::string("<!doctype html><body><script>window.calls = 0;") + c.handler +
+                "</script></body>");
+  }
+  bindAndShow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    ASSERT_EQ(loadAndWait(web.base() + "/" + c.name)->result, kLoadSucceeded);
+    evaluate("console.error('first'); 0");
+    ASSERT_TRUE(runLoopUntil([&] { return logged(c.raised) >= 1; }))
+        << ::testing::PrintToString(lines);
+    // Time for a report of the report, which must not come.
+    runLoopFor(500ms);
+    EXPECT_EQ(logged("msg:first "), 1);
+    EXPECT_EQ(logged(c.raised), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    if (std::string(c.handler).empty()) continue;
+    EXPECT_EQ(evaluate("window.calls"), "1");
+    // The next error of the page is reported again.
+    evaluate("console.error('second'); 0");
+    ASSERT_TRUE(runLoopUntil([&] { return evaluate("window.calls") == "2"; }));
+  }
 }
 
 TEST_F(WebViewTest, RunScriptThenFinishesOnceForScriptsTheViewDrops) {

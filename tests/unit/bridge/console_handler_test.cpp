@@ -114,7 +114,7 @@ TEST(ConsoleReport, JsonStringBodyEscapesWhatJsonEscapes) {
   EXPECT_EQ(jsonStringBody(""), "");
 }
 
-TEST_F(ConsoleHandlerTest, AnErrorWhileAReportIsDeliveredIsNotReportedAgain) {
+TEST_F(ConsoleHandlerTest, OnAnEngineThatRunsTheReportInsideTheCallItsErrorIsNotReportedAgain) {
   // A page without clientJS2, on an engine that runs scripts inside the call:
   // every report raises an error of its own straight away.
   int pageErrors = 0;
@@ -129,36 +129,46 @@ TEST_F(ConsoleHandlerTest, AnErrorWhileAReportIsDeliveredIsNotReportedAgain) {
   EXPECT_EQ(view.scripts().size(), 1u);
   EXPECT_EQ(log.lines().size(), 2u);  // the page's own error is still logged
 
-  // Delivery is over: the next error of the page is reported again.
+  // The report is over: the next error of the page is reported again.
   view.emitConsole(errorMessage("second"));
   EXPECT_EQ(pageErrors, 2);
   EXPECT_EQ(view.scripts().size(), 2u);
 }
 
-TEST_F(ConsoleHandlerTest, OnAnAsynchronousEngineTheGuardLastsUntilThePageHasRunTheReport) {
+TEST_F(ConsoleHandlerTest, OnAnAsynchronousEngineOnlyWhatThePageMarksAsRaisedByAReportIsHeldBack) {
+  // Nothing the page runs for the program has run yet when these arrive.
   view.deferScriptFinish = true;
+  // Two errors of one page task, and an error with a rejection: each is a
+  // report of its own.
   view.emitConsole(errorMessage("first"));
-  ASSERT_EQ(view.scripts().size(), 1u);
-  // The report's own error arrives before the engine says it has run it.
-  view.emitConsole(errorMessage("ReferenceError: clientJS2 is not defined"));
-  EXPECT_EQ(view.scripts().size(), 1u);
-  view.finishScripts();
+  view.emitConsole(errorMessage("second"));
+  view.emitConsole(errorMessage("Unhandled promise rejection: third", "", 0));
+  const std::vector<std::string> reports = view.scripts();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_NE(reports[1].find(R"("msg":"second")"), std::string::npos) << reports[1];
+  EXPECT_NE(reports[2].find("third"), std::string::npos) << reports[2];
 
+  // What the page raised while running a report comes marked: logged only.
+  ConsoleMessage fromReport = errorMessage("ReferenceError: Can't find variable: clientJS2");
+  fromReport.duringReport = true;
+  view.emitConsole(fromReport);
+  EXPECT_EQ(view.scripts().size(), 3u);
+  EXPECT_EQ(log.lines().size(), 4u);
+  EXPECT_EQ(log.lines().back().second.rfind("level:3 msg:ReferenceError", 0), 0u);
+
+  view.finishScripts();
   view.emitConsole(errorMessage("later"));
-  EXPECT_EQ(view.scripts().size(), 2u);
-  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(view.scripts().size(), 4u);
 }
 
-TEST_F(ConsoleHandlerTest, AHandlerGoneBeforeTheReportFinishesLeavesNothingBehind) {
-  view.deferScriptFinish = true;
+TEST_F(ConsoleHandlerTest, AHandlerGoneLeavesTheOneTheViewHoldsUsable) {
   {
     ConsoleHandler shortLived{view, log.sink()};
     shortLived.install();
     view.emitConsole(errorMessage("first"));
   }
-  // The view still holds the handler and the unfinished report; both stay
-  // usable after the object that installed them is gone.
-  view.finishScripts();
+  // The view still holds the handler; it stays usable after the object that
+  // installed it is gone.
   view.emitConsole(errorMessage("second"));
   EXPECT_EQ(view.scripts().size(), 2u);
 }
