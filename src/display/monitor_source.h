@@ -3,6 +3,7 @@
 // system enumerates them.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -19,6 +20,11 @@ class MonitorSource {
  public:
   virtual ~MonitorSource() = default;
   virtual std::vector<MonitorRect> monitors() const = 0;
+  // What identifies each monitor of monitors(), in the same order: its
+  // connector or model name where the system gives one, else empty. A
+  // monitor keeps its name when others come, go or move; its place in the
+  // list does not. Empty when the system names none.
+  virtual std::vector<std::string> monitorNames() const { return {}; }
   // Runs on the UI thread when monitors are added, removed or resized.
   virtual void setChangedHandler(std::function<void()> handler) = 0;
 };

@@ -33,6 +33,22 @@ std::vector<MonitorRect> GtkMonitorSource::monitors() const {
   return list;
 }
 
+std::vector<std::string> GtkMonitorSource::monitorNames() const {
+  std::vector<std::string> names;
+  if (!display_) return names;
+  const int count = gdk_display_get_n_monitors(display_.get());
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display_.get(), i);
+    if (monitor == nullptr) continue;
+    const char* maker = gdk_monitor_get_manufacturer(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    std::string name = maker != nullptr ? maker : "";
+    if (model != nullptr && *model != '\0') name += (name.empty() ? "" : " ") + std::string(model);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 void GtkMonitorSource::setChangedHandler(std::function<void()> handler) {
   changed_ = std::move(handler);
 }

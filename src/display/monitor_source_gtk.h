@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/monitor_source.h"
@@ -27,6 +28,10 @@ class GtkMonitorSource final : public MonitorSource {
   GtkMonitorSource& operator=(const GtkMonitorSource&) = delete;
 
   std::vector<MonitorRect> monitors() const override;
+  // GDK's model of each monitor, after its maker when GDK knows one: on X11
+  // the RandR output's name (the connector, "DP-1"), on Wayland the maker
+  // and model the compositor reports.
+  std::vector<std::string> monitorNames() const override;
   void setChangedHandler(std::function<void()> handler) override;
 
  private:

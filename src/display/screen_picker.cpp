@@ -17,10 +17,12 @@ std::string screenItemText(int number, const MonitorRect& rect) {
          " h:" + std::to_string(height) + ")";
 }
 
-void insertByLeftEdge(std::vector<MonitorRect>& list, const MonitorRect& rect) {
+std::size_t insertByLeftEdge(std::vector<MonitorRect>& list, const MonitorRect& rect) {
   auto at = list.begin();
   while (at != list.end() && at->left <= rect.left) ++at;
+  const std::size_t place = static_cast<std::size_t>(at - list.begin());
   list.insert(at, rect);
+  return place;
 }
 
 ScreenPicker::ScreenPicker(ScreenPickerParts parts) : parts_(std::move(parts)) {
@@ -65,9 +67,15 @@ void ScreenPicker::onPickerCreated() {
 
 void ScreenPicker::enumerateMonitors() {
   monitorList_.clear();
+  monitorNames_.clear();
   if (parts_.monitors != nullptr) {
-    for (const MonitorRect& rect : parts_.monitors->monitors())
-      insertByLeftEdge(monitorList_, rect);
+    const std::vector<MonitorRect> rects = parts_.monitors->monitors();
+    std::vector<std::string> names = parts_.monitors->monitorNames();
+    names.resize(rects.size());  // a source that names none names each ""
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const std::size_t at = insertByLeftEdge(monitorList_, rects[i]);
+      monitorNames_.insert(monitorNames_.begin() + static_cast<std::ptrdiff_t>(at), names[i]);
+    }
   }
   monitorCount_ = static_cast<int>(monitorList_.size());
 }
@@ -103,26 +111,55 @@ void ScreenPicker::onScreenSelected() {
     // The window still moves; only the next start will not know the choice.
     log("保存失败:index=" + std::to_string(d));
   }
-  placeOnMonitor(monitorList_[d - 1]);
+  placeOnMonitor(d);
   dialog_->close();
 }
 
-void ScreenPicker::placeOnMonitor(const MonitorRect& rect) {
-  placedOn_ = rect;
+void ScreenPicker::placeOnMonitor(int number) {
+  const MonitorRect& rect = monitorList_[static_cast<std::size_t>(number - 1)];
+  chosen_ = Chosen{rect, monitorNames_[static_cast<std::size_t>(number - 1)], monitorCount_};
+  onChosen_ = true;
   if (parts_.mainWindow == nullptr) return;
   parts_.mainWindow->placeOn({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
 }
 
-int ScreenPicker::choiceInForce() const {
-  // The choice of this run, else the one saved by an earlier run (which may
-  // name a monitor that is not attached yet).
-  if (currentScreen_ > 0) return currentScreen_;
-  return readConfigInt(parts_.configPath, kLocalIndex);
+std::optional<int> ScreenPicker::findChosen() const {
+  if (!chosen_) {
+    // Nothing placed in this run: the number saved by an earlier one, which
+    // may name a monitor that is not attached yet.
+    const int saved = readConfigInt(parts_.configPath, kLocalIndex);
+    if (saved < 1 || saved > monitorCount_) return std::nullopt;
+    return saved - 1;
+  }
+  const int count = monitorCount_;
+  if (!chosen_->name.empty()) {
+    // Two monitors of one model may share a name: the one in the same place
+    // then, else the first.
+    std::optional<int> first;
+    for (int i = 0; i < count; ++i) {
+      if (monitorNames_[static_cast<std::size_t>(i)] != chosen_->name) continue;
+      if (monitorList_[static_cast<std::size_t>(i)] == chosen_->rect) return i;
+      if (!first) first = i;
+    }
+    return first;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (monitorList_[static_cast<std::size_t>(i)] == chosen_->rect) return i;
+  }
+  // Unnamed and not where it was: with as many monitors as then, it changed
+  // its mode or place and kept its number; with fewer or more, another may
+  // have taken that number, and the chosen one counts as gone.
+  if (count == chosen_->count && currentScreen_ >= 1 && currentScreen_ <= count) {
+    return currentScreen_ - 1;
+  }
+  return std::nullopt;
 }
 
 void ScreenPicker::onMonitorsChanged() {
   if (!opened_) return;
   enumerateMonitors();
+  const std::optional<int> found = findChosen();
+  if (found && chosen_) currentScreen_ = *found + 1;
   if (dialog_) {
     // Items of the old list would name the wrong monitors now.
     fillItems();
@@ -131,21 +168,23 @@ void ScreenPicker::onMonitorsChanged() {
     }
   }
 
-  const int chosen = choiceInForce();
-  if (chosen < 1) return;
-  if (chosen > monitorCount_) {
-    if (placedOn_) {
-      log("屏幕变化,选中屏幕不在:" + std::to_string(chosen) +
+  if (!found) {
+    if (onChosen_) {
+      log("屏幕变化,选中屏幕不在:" + std::to_string(currentScreen_) +
           " 屏幕数:" + std::to_string(monitorCount_));
-      placedOn_.reset();
+      onChosen_ = false;
     }
     return;
   }
-  const MonitorRect& rect = monitorList_[chosen - 1];
-  if (placedOn_ == rect) return;
-  currentScreen_ = chosen;
-  placeOnMonitor(rect);
-  log("屏幕变化,重新放置:" + std::to_string(chosen) + " (" + std::to_string(rect.left) + "," +
+  const int number = *found + 1;
+  const MonitorRect& rect = monitorList_[static_cast<std::size_t>(*found)];
+  if (onChosen_ && chosen_->rect == rect) {
+    chosen_->count = monitorCount_;
+    return;
+  }
+  currentScreen_ = number;
+  placeOnMonitor(number);
+  log("屏幕变化,重新放置:" + std::to_string(number) + " (" + std::to_string(rect.left) + "," +
       std::to_string(rect.top) + " w:" + std::to_string(rect.right - rect.left) +
       " h:" + std::to_string(rect.bottom - rect.top) + ")");
   // The choice the open picker waits for has been applied.

@@ -9,10 +9,17 @@
 // window and closes before the dialog is ever shown; otherwise it waits for
 // the operator. While a choice is in force the picker follows monitor
 // changes: when the chosen monitor comes back or moves, the window is placed
-// on it again; while it is gone, the window stays where it is.
+// on it again; while it is gone, the window stays where it is. The chosen
+// monitor is known by what identifies it, not by its number, which another
+// monitor takes when it goes: its name where the system gives one (the
+// connector), else its rectangle, else (the same number of monitors, so a
+// change of mode or place) its number. The number saved in config.ini keeps
+// its meaning: it picks the monitor at the start, and while nothing has been
+// placed yet in this run.
 //
 // Everything here runs on the UI thread.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,8 +52,9 @@ struct ScreenPickerParts {
 std::string screenItemText(int number, const MonitorRect& rect);
 
 // Inserts `rect` before the first entry whose left edge is strictly greater,
-// so monitors with equal left edges keep the order they came in.
-void insertByLeftEdge(std::vector<MonitorRect>& list, const MonitorRect& rect);
+// so monitors with equal left edges keep the order they came in. Returns
+// where it went.
+std::size_t insertByLeftEdge(std::vector<MonitorRect>& list, const MonitorRect& rect);
 
 class ScreenPicker {
  public:
@@ -62,8 +70,10 @@ class ScreenPicker {
   void close();
   bool isOpen() const { return dialog_ != nullptr; }
 
-  // The monitors found at the last enumeration, sorted by left edge.
+  // The monitors found at the last enumeration, sorted by left edge, and
+  // their names (empty where the system gives none).
   const std::vector<MonitorRect>& monitorList() const { return monitorList_; }
+  const std::vector<std::string>& monitorNames() const { return monitorNames_; }
   int monitorCount() const { return monitorCount_; }
   // 1-based number of the monitor the window was last placed on; 0 before.
   int currentScreen() const { return currentScreen_; }
@@ -73,21 +83,35 @@ class ScreenPicker {
   void enumerateMonitors();
   void fillItems();
   void onScreenSelected();
-  void placeOnMonitor(const MonitorRect& rect);
+  // Places the window on monitor `number` (1-based) of the list.
+  void placeOnMonitor(int number);
   void onMonitorsChanged();
-  int choiceInForce() const;
+  // The 0-based place of the chosen monitor in the list; nothing when it is
+  // not attached.
+  std::optional<int> findChosen() const;
   void log(std::string_view message) const;
+
+  // The monitor the window was last placed on, as it was then.
+  struct Chosen {
+    MonitorRect rect;
+    std::string name;
+    int count = 0;  // monitors attached then
+  };
 
   ScreenPickerParts parts_;
   std::vector<MonitorRect> monitorList_;
+  std::vector<std::string> monitorNames_;
   int monitorCount_ = 0;
   int currentScreen_ = 0;
   // Set once the picker has opened: monitor changes before that are left to
   // the first opening.
   bool opened_ = false;
-  // The monitor rectangle the window covers; empty while the chosen monitor
-  // is missing, so it is placed again when it comes back.
-  std::optional<MonitorRect> placedOn_;
+  // Set by the first placement of this run; before it the saved number
+  // says which monitor is chosen.
+  std::optional<Chosen> chosen_;
+  // The window covers the chosen monitor; false while it is gone, so it is
+  // placed again when it comes back.
+  bool onChosen_ = false;
   std::unique_ptr<ScreenPickerDialog> dialog_;
 };
 

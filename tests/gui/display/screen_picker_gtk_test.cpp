@@ -149,9 +149,11 @@ int inkPixels(GdkPixbuf* shot, int x, int y, int width, int height) {
   return ink;
 }
 
-TEST_F(ScreenPickerGtk, MonitorSourceGivesFullGeometriesInGdkOrder) {
+TEST_F(ScreenPickerGtk, MonitorSourceGivesFullGeometriesAndConnectorNamesInGdkOrder) {
   // The primary comes first in GDK's list; the picker sorts by left edge.
   EXPECT_EQ(monitorSource->monitors(), (std::vector<MonitorRect>{kRightRect, kLeftRect}));
+  // The test desktop's outputs, in the same order.
+  EXPECT_EQ(monitorSource->monitorNames(), (std::vector<std::string>{"DUMMY0", "DUMMY1"}));
 }
 
 TEST_F(ScreenPickerGtk, SavedChoicePlacesTheWindowWithoutEverShowingThePicker) {
@@ -275,35 +277,37 @@ TEST_F(ScreenPickerGtk, ExitClosesTheOpenPickerAndThenTheMainWindow) {
 }
 
 TEST_F(ScreenPickerGtk, FollowsTheChosenMonitorThroughUnplugReplugAndModeChange) {
-  ASSERT_TRUE(writeIniString(configPath, "local", "index", "2"));
+  // The left-hand monitor is the wall screen, number 1.
+  ASSERT_TRUE(writeIniString(configPath, "local", "index", "1"));
   picker->runModal();
-  ASSERT_TRUE(runLoopUntil([&] { return windowCovers(kRightWindow); }));
+  ASSERT_TRUE(runLoopUntil([&] { return windowCovers(kLeftWindow); }));
   std::string error;
 
-  // The left-hand monitor goes: the one left is number 1, the chosen number 2
-  // is missing, and the window stays where it is.
+  // It is switched off: the other monitor becomes number 1, but it is not
+  // the chosen one, and the window is not moved onto it.
   ASSERT_TRUE(testing::setDesktopMonitors({kPrimary}, &error)) << error;
   ASSERT_TRUE(runLoopUntil([&] { return picker->monitorCount() == 1; }));
-  EXPECT_EQ(lines, std::vector<std::string>{"屏幕变化,选中屏幕不在:2 屏幕数:1"});
+  EXPECT_EQ(lines, std::vector<std::string>{"屏幕变化,选中屏幕不在:1 屏幕数:1"});
   runLoopFor(300ms);
-  EXPECT_EQ(mainWindow->outerRect(), kRightWindow);
+  EXPECT_NE(mainWindow->outerRect(), kRightWindow);
+  EXPECT_EQ(lines.size(), 1u);
 
-  // It comes back: the window is placed on number 2 again.
+  // It comes back: the window is placed on it again.
   ASSERT_TRUE(testing::setDesktopMonitors({kPrimary, kSecondary}, &error)) << error;
   ASSERT_TRUE(runLoopUntil([&] { return lines.size() == 2; }));
-  EXPECT_EQ(lines[1], "屏幕变化,重新放置:2 (1280,0 w:1920 h:1080)");
-  EXPECT_TRUE(runLoopUntil([&] { return windowCovers(kRightWindow); }));
+  EXPECT_EQ(lines[1], "屏幕变化,重新放置:1 (0,0 w:1280 h:1024)");
+  EXPECT_TRUE(runLoopUntil([&] { return windowCovers(kLeftWindow); }));
 
   // The chosen monitor changes its mode: the window follows.
-  ASSERT_TRUE(testing::setDesktopMonitors({{1280, 0, 1600, 900}, kSecondary}, &error)) << error;
+  ASSERT_TRUE(testing::setDesktopMonitors({kPrimary, {0, 0, 1024, 768}}, &error)) << error;
   ASSERT_TRUE(runLoopUntil([&] { return lines.size() == 3; }));
-  EXPECT_EQ(lines[2], "屏幕变化,重新放置:2 (1280,0 w:1600 h:900)");
+  EXPECT_EQ(lines[2], "屏幕变化,重新放置:1 (0,0 w:1024 h:768)");
   EXPECT_TRUE(runLoopUntil([&] {
-    return windowCovers({1280, 0, 1600, 900});
+    return windowCovers({0, 0, 1024, 768});
   })) << mainWindow->outerRect().left
       << "," << mainWindow->outerRect().top << " " << mainWindow->outerRect().width << "x"
       << mainWindow->outerRect().height;
-  EXPECT_EQ(readIniString(configPath, "local", "index", ""), "2");
+  EXPECT_EQ(readIniString(configPath, "local", "index", ""), "1");
 }
 
 }  // namespace

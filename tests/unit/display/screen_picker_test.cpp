@@ -316,7 +316,112 @@ INSTANTIATE_TEST_SUITE_P(
             "2",
             {kLeft},
             {{{kLeft, kRight}, {kRightWindow}, {"屏幕变化,重新放置:2 (1920,0 w:1920 h:1080)"}}}},
-        PlugCase{"NoChoiceNoPlacement", "0", {kLeft}, {{{kLeft, kRight}, {}, {}}}}),
+        PlugCase{"NoChoiceNoPlacement", "0", {kLeft}, {{{kLeft, kRight}, {}, {}}}},
+        // Unnamed monitors are known by their rectangles: when the chosen one
+        // goes, the one that takes its number is not it.
+        PlugCase{"UnnamedChosenGoneAndAnotherTakesItsNumber",
+                 "1",
+                 {kLeft, kRight},
+                 {{{kRight}, {}, {"屏幕变化,选中屏幕不在:1 屏幕数:1"}},
+                  {{kLeft, kRight}, {kLeftWindow}, {"屏幕变化,重新放置:1 (0,0 w:1920 h:1080)"}}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Hot-plug with monitors the system names (their connectors): the chosen
+// monitor is followed by its name, whatever number it has.
+using Names = std::vector<std::string>;
+
+struct NamedStep {
+  Monitors monitors;
+  Names names;
+  std::vector<WindowRect> newPlacements;
+  Lines newLines;
+  int currentScreen;
+};
+
+struct NamedCase {
+  const char* name;
+  std::string saved;
+  Monitors atStart;
+  Names namesAtStart;
+  std::vector<NamedStep> steps;
+};
+
+void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+
+class PickerHotPlugByName : public PickerFixture,
+                            public ::testing::WithParamInterface<NamedCase> {};
+
+TEST_P(PickerHotPlugByName, FollowsTheChosenMonitorByItsName) {
+  const NamedCase& c = GetParam();
+  monitors.setMonitors(c.atStart, c.namesAtStart);
+  saveIndex(c.saved);
+  picker().runModal();
+  std::vector<WindowRect> placements(window.placements);
+  Lines logged(lines);
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const NamedStep& step = c.steps[i];
+    monitors.change(step.monitors, step.names);
+    placements.insert(placements.end(), step.newPlacements.begin(), step.newPlacements.end());
+    logged.insert(logged.end(), step.newLines.begin(), step.newLines.end());
+    EXPECT_EQ(window.placements, placements);
+    EXPECT_EQ(lines, logged);
+    EXPECT_EQ(picker().currentScreen(), step.currentScreen);
+  }
+  // The saved number keeps its meaning for the next start.
+  EXPECT_EQ(savedIndex(), c.saved);
+}
+
+const MonitorRect kFarLeft{-1280, 0, 0, 1024};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickerHotPlugByName,
+    ::testing::Values(
+        // The wall screen (number 1) is switched off; the operator's monitor
+        // becomes number 1 and must not get the page.
+        NamedCase{"ChosenSwitchedOffAndAnotherTakesItsNumber",
+                  "1",
+                  {kLeft, kRight},
+                  {"DP-1", "HDMI-1"},
+                  {{{kRight}, {"HDMI-1"}, {}, {"屏幕变化,选中屏幕不在:1 屏幕数:1"}, 1},
+                   {{kLeft, kRight},
+                    {"DP-1", "HDMI-1"},
+                    {kLeftWindow},
+                    {"屏幕变化,重新放置:1 (0,0 w:1920 h:1080)"},
+                    1}}},
+        // The two swap places: the window goes with the chosen one.
+        NamedCase{"ChosenMovesToTheOtherSideAndIsFollowed",
+                  "2",
+                  {kLeft, kRight},
+                  {"HDMI-1", "DP-1"},
+                  {{{kLeft, kRight},
+                    {"DP-1", "HDMI-1"},
+                    {kLeftWindow},
+                    {"屏幕变化,重新放置:1 (0,0 w:1920 h:1080)"},
+                    1}}},
+        // A monitor comes on the left: the chosen one has a new number and
+        // the window stays on it.
+        NamedCase{"AMonitorArrivesOnTheLeftAndTheChosenOneKeepsTheWindow",
+                  "2",
+                  {kLeft, kRight},
+                  {"HDMI-1", "DP-1"},
+                  {{{kFarLeft, kLeft, kRight}, {"VGA-1", "HDMI-1", "DP-1"}, {}, {}, 3}}},
+        // Mode change and another monitor gone at once: the name still finds it.
+        NamedCase{"ChosenChangesModeWhileAnotherGoes",
+                  "2",
+                  {kLeft, kRight},
+                  {"HDMI-1", "DP-1"},
+                  {{{kBig},
+                    {"DP-1"},
+                    {{1920, 0, 2560, 1440}},
+                    {"屏幕变化,重新放置:1 (1920,0 w:2560 h:1440)"},
+                    1}}},
+        // Two of one model share a name: the one in the chosen place is it.
+        NamedCase{"TwoOfOneNameTheOneInPlaceIsIt",
+                  "2",
+                  {kLeft, kRight},
+                  {"LG", "LG"},
+                  {{{kFarLeft, kLeft, kRight}, {"LG", "LG", "LG"}, {}, {}, 3}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PickerFixture, ChangesBeforeTheFirstOpeningAreLeftToIt) {
