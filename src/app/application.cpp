@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/status_screen.h"
 #include "bridge/ui_thread.h"
 #include "config/config_keys.h"
 #include "log/start_thread.h"
@@ -88,7 +89,8 @@ StartupResult Application::startAfterGuard() {
 
   // From here on the day log records what happens.
   parts_.log.open(config_.appName, config_.runDirectory);
-  log("版本号", parts_.system.fileVersion(target) + " name:" + config_.executableName);
+  const std::string version = parts_.system.fileVersion(target);
+  log("版本号", version + " name:" + config_.executableName);
   if (!guardProblem_.empty()) log(kInstanceLogCategory, instanceProblemMessage(guardProblem_));
   if (const std::string problem = parts_.maker->problem(); !problem.empty()) {
     log(kMakerLibraryLogCategory, problem);
@@ -127,15 +129,14 @@ StartupResult Application::startAfterGuard() {
   parts_.view.setLocalStoragePath(config_.runDirectory);
   bridge_->install();
 
-  // The first loaded page starts the push channel; a page whose process
-  // died is loaded again.
+  // The first loaded page starts the push channel; a page that failed or
+  // whose process died is loaded again, with the status screen up meanwhile.
   if (parts_.makePushChannel) {
     push_ = parts_.makePushChannel(PushParts{bridge_->pageRequests(), parts_.window, parts_.ui,
                                              config_, state_, parts_.maker, parts_.log});
   }
   parts_.view.setLoadFinishedHandler([weak](int result, const std::string& reason) {
-    auto self = weak.lock();
-    if (self && (*self)->push_) (*self)->push_->onPageLoaded(result, reason);
+    if (auto self = weak.lock()) (*self)->onPageLoadFinished(result, reason);
   });
   parts_.view.setProcessGoneHandler([weak](const std::string& reason) {
     if (auto self = weak.lock()) (*self)->onPageProcessGone(reason);
@@ -143,6 +144,11 @@ StartupResult Application::startAfterGuard() {
 
   state_.pageUrl = parts_.server.webBase() + std::string(kPagePath) + config_.appName + "/";
   log("页面地址", state_.pageUrl);
+  status_ = std::make_unique<StatusScreen>(
+      parts_.view, parts_.ui,
+      StatusScreenIdentity{std::string(kMainWindowCaption), state_.pageUrl, state_.machineName,
+                           version},
+      parts_.localTime ? parts_.localTime : LogClock(systemLocalTime));
 
   // A valid saved choice places the window at once; otherwise the
   // operator chooses (or closes the picker and places it later).
@@ -237,9 +243,15 @@ void Application::onFatalError(int code, const std::string& message) {
   parts_.instance.release();
 }
 
+void Application::onPageLoadFinished(int result, const std::string& reason) {
+  if (status_) status_->onPageLoadFinished(result, reason);
+  if (push_) push_->onPageLoaded(result, reason);
+}
+
 void Application::onPageProcessGone(const std::string& reason) {
-  if (ending() || !push_) return;
-  push_->onPageLoaded(kLoadFailed, reason);
+  if (ending()) return;
+  if (status_) status_->onPageProcessGone(reason);
+  if (push_) push_->onPageLoaded(kLoadFailed, reason);
 }
 
 }  // namespace orvane

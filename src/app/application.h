@@ -18,10 +18,12 @@
 #include "bridge/bridge.h"
 #include "bridge/bridge_context.h"
 #include "config/app_config.h"
+#include "log/log_clock.h"
 #include "webview/main_window.h"
 
 namespace orvane {
 
+class StatusScreen;
 class SystemServices;
 class UiThread;
 class WebView;
@@ -76,6 +78,9 @@ struct ApplicationParts {
   std::function<void()> instanceHeld{};
   // Runs at the end of the teardown: the main loop may end.
   std::function<void()> ended{};
+  // The local time the status screen stamps its attempts with; empty for
+  // the system's.
+  LogClock localTime{};
 };
 
 enum class StartupResult {
@@ -115,10 +120,14 @@ class Application {
   // thread may be one of those), and the process is about to end anyway.
   void onFatalError(int code, const std::string& message);
 
+  // The page's loading-finished event: the status screen and the push
+  // channel hear of it. UI thread.
+  void onPageLoadFinished(int result, const std::string& reason);
+
   // The page's process died. The page is gone as if its load had failed, so
-  // it takes the failed load's way back: the push channel logs "载入页面" /
-  // "失败 code:" + reason and loads the page again a while later, off the UI
-  // thread.
+  // it takes the failed load's way back: the status screen goes up at once,
+  // and the push channel logs "载入页面" / "失败 code:" + reason and loads the
+  // page again a while later, off the UI thread.
   void onPageProcessGone(const std::string& reason);
 
   const AppConfig& config() const { return config_; }
@@ -145,6 +154,7 @@ class Application {
   std::atomic<bool> tornDown_{false};
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<PushControl> push_;
+  std::unique_ptr<StatusScreen> status_;
   // Handlers given to the window and the view hold this weakly, so one that
   // runs after the application is gone does nothing.
   std::shared_ptr<Application*> self_;

@@ -55,6 +55,24 @@ class WebView {
   virtual void setProcessGoneHandler(ProcessGoneHandler handler) = 0;
 
   virtual void load(const std::string& url) = 0;
+  // Shows a document the program carries itself, given whole as HTML text
+  // (UTF-8), in place of whatever the view shows: the screen the program
+  // puts up while the server's page cannot be shown. It needs no network,
+  // and a view whose page process has died shows it in a new one.
+  //
+  // `baseUrl` is the address the document takes as its own: its origin, and
+  // what relative addresses in it resolve against. Empty gives it none
+  // (about:blank, an opaque origin): bound functions called from it then
+  // carry no origin, which "serverJS" refuses. It must not be an address the
+  // program loads with load(), since the view tells the two kinds of load
+  // apart by their addresses (or by which one it started last).
+  //
+  // The loading-finished handler never hears of this load: not its success,
+  // not its failure, not its being cancelled by a later load(). A page loaded
+  // with load() afterwards replaces the document once it has loaded far
+  // enough to draw, and is reported as usual. Scripts given with runScript
+  // run in whichever document is shown, this one included.
+  virtual void loadHtml(const std::string& html, const std::string& baseUrl) = 0;
   // Queues a script to the page; scripts run in the order they were given.
   virtual void runScript(const std::string& script) = 0;
   // As runScript; `finished` then runs on the UI thread once the page has run

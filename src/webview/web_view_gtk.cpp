@@ -160,6 +160,9 @@ struct GtkWebView::State {
   GObjectPtr<WebKitWebView> view;
   GObjectPtr<GCancellable> cancellable;
   std::vector<SignalConnection> connections;
+  // The address of the program's own document (loadHtml): its load events
+  // are not the page's. Empty until one is shown.
+  std::string htmlUri;
   bool loadFailed = false;
   bool gripCursor = false;
 };
@@ -167,6 +170,15 @@ struct GtkWebView::State {
 namespace {
 
 using State = GtkWebView::State;
+
+// Whether a load of `uri` is the program's own document. The view tells
+// its loads apart only by address: the engine names no load in its events,
+// and the address it gives while a load is under way is the one asked for
+// last. The program's document is shown when the page has failed and is
+// asked for again only seconds later, so its events are long over by then.
+bool isProgramDocument(const State& s, const char* uri) {
+  return !s.htmlUri.empty() && uri != nullptr && s.htmlUri == uri;
+}
 
 void reportLoad(State& s, int result, const std::string& reason) {
   if (!s.loadFinished) return;
@@ -233,20 +245,24 @@ void unbindState(State& s, bool viewBeingDestroyed);
 
 // --- engine signals -------------------------------------------------------
 
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   State& s = *static_cast<State*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     s.loadFailed = false;
   } else if (event == WEBKIT_LOAD_FINISHED) {
     // A failed load finishes too; it has been reported already.
     const bool failed = std::exchange(s.loadFailed, false);
-    if (!failed) reportLoad(s, kLoadSucceeded, {});
+    if (!failed && !isProgramDocument(s, webkit_web_view_get_uri(view))) {
+      reportLoad(s, kLoadSucceeded, {});
+    }
   }
 }
 
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                      gpointer data) {
   State& s = *static_cast<State*>(data);
   s.loadFailed = true;
+  if (isProgramDocument(s, failingUri)) return TRUE;
   const bool cancelled = error != nullptr && g_error_matches(error, WEBKIT_NETWORK_ERROR,
                                                              WEBKIT_NETWORK_ERROR_CANCELLED);
   reportLoad(s, cancelled ? kLoadCancelled : kLoadFailed,
@@ -622,6 +638,15 @@ void GtkWebView::setProcessGoneHandler(ProcessGoneHandler handler) {
 void GtkWebView::load(const std::string& url) {
   State& s = *state_;
   if (s.bound && s.view) webkit_web_view_load_uri(s.view.get(), url.c_str());
+}
+
+void GtkWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
+  State& s = *state_;
+  if (!s.bound || !s.view) return;
+  // Without a base the engine gives the document about:blank, no origin.
+  s.htmlUri = baseUrl.empty() ? "about:blank" : baseUrl;
+  webkit_web_view_load_html(s.view.get(), html.c_str(),
+                            baseUrl.empty() ? nullptr : baseUrl.c_str());
 }
 
 void GtkWebView::runScript(const std::string& script) { runScriptThen(script, nullptr); }

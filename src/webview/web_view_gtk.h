@@ -44,6 +44,8 @@ class GtkWebView final : public WebView {
   void setProcessGoneHandler(ProcessGoneHandler handler) override;
 
   void load(const std::string& url) override;
+  // The text goes to the engine up to its first NUL, if it has one.
+  void loadHtml(const std::string& html, const std::string& baseUrl) override;
   // An uncaught exception of the script reaches the console handler as an
   // error (level 3) through the page's error event, before `finished` runs.
   void runScript(const std::string& script) override;

@@ -33,6 +33,10 @@ void NullWebView::bindFunction(const std::string& name, NativeFunction function)
 
 void NullWebView::load(const std::string& url) { loadedUrls.push_back(url); }
 
+void NullWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
+  loadedHtml.push_back({html, baseUrl});
+}
+
 void NullWebView::runScript(const std::string& script) {
   {
     std::lock_guard lock(scriptsMutex_);

@@ -28,6 +28,8 @@ class NullWebView final : public WebView {
   void setProcessGoneHandler(ProcessGoneHandler handler) override { processGone_ = std::move(handler); }
 
   void load(const std::string& url) override;
+  // Recorded; like the engines, it never reaches the loading-finished handler.
+  void loadHtml(const std::string& html, const std::string& baseUrl) override;
   void runScript(const std::string& script) override;
   void runScriptThen(const std::string& script, ScriptFinished finished) override;
   // Any thread, like the engine's. A busy page refuses at once (as a real
@@ -74,6 +76,11 @@ class NullWebView final : public WebView {
   int bindCount = 0;
   std::string localStoragePath;
   std::vector<std::string> loadedUrls;
+  struct HtmlLoad {
+    std::string html;
+    std::string baseUrl;
+  };
+  std::vector<HtmlLoad> loadedHtml;
   int centerCount = 0;
   bool resizable = false;
   std::pair<int, int> minTrack{0, 0};

@@ -114,6 +114,41 @@ TEST_F(ApplicationEventsTest, FatalErrorOnAnotherThreadNeitherTouchesTheUiNorWai
 TEST_F(ApplicationEventsTest, APageWhoseProcessDiedTakesTheFailedLoadsWayBack) {
   onUi([&] { view.null.processGone("crashed"); });
   EXPECT_EQ(journal.count("push.onPageLoaded 1 crashed"), 1);
+  // And the status screen stands in for it meanwhile.
+  ASSERT_TRUE(eventually([&] { return view.null.loadedHtml.size() == 1; }));
+}
+
+TEST_F(ApplicationEventsTest, AFailedLoadPutsUpTheStatusScreenWhichServerJsRefuses) {
+  journal.clear();
+  onUi([&] { view.null.finishLoad(kLoadFailed, "Connection refused"); });
+  EXPECT_EQ(journal.count("push.onPageLoaded 1 Connection refused"), 1);
+  ASSERT_TRUE(eventually([&] { return view.null.loadedHtml.size() == 1; }));
+  NullWebView::HtmlLoad screen;
+  onUi([&] { screen = view.null.loadedHtml[0]; });
+  // It names the page it tries, and this program and machine.
+  for (const std::string& shown :
+       {std::string(">") + kPageUrl + "<", std::string(">Quenmere-排行榜<"),
+        std::string(">1.0.0.0<"), std::string(">Connection refused<")}) {
+    EXPECT_NE(screen.html.find(shown), std::string::npos) << shown;
+  }
+  // It has no origin, and a call from a document without one gets nothing.
+  EXPECT_TRUE(screen.baseUrl.empty());
+  ScriptValue answer = std::string("not called");
+  onUi([&] {
+    answer =
+        view.null.callFunction("serverJS", ScriptCall{R"({"c":"sys","a":"pcname"})", "", true});
+  });
+  EXPECT_EQ(answer, ScriptValue(ScriptUndefined{}));
+  EXPECT_EQ(journal.count("log WKE OnServer refused origin:(none)"), 1);
+  // The page's own loads went on as before: none was started here.
+  EXPECT_EQ(journal.count("view.load " + std::string(kPageUrl)), 0);
+
+  // The page, once loaded, is told to the push channel; the screen is not
+  // loaded again over it.
+  onUi([&] { view.null.finishLoad(kLoadSucceeded, ""); });
+  EXPECT_EQ(journal.count("push.onPageLoaded 0 "), 1);
+  onUi([] {});
+  EXPECT_EQ(view.null.loadedHtml.size(), 1u);
 }
 
 }  // namespace

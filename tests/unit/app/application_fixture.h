@@ -135,6 +135,10 @@ class JournalView final : public WebView {
     journal_.add("view.load " + url);
     null.load(url);
   }
+  void loadHtml(const std::string& html, const std::string& baseUrl) override {
+    journal_.add("view.loadHtml");
+    null.loadHtml(html, baseUrl);
+  }
   void runScript(const std::string& script) override { null.runScript(script); }
   void runScriptThen(const std::string& script, ScriptFinished finished) override {
     null.runScriptThen(script, std::move(finished));
