@@ -19,6 +19,7 @@
 #include "app/program_services.h"
 #include "app/push_channel_control.h"
 #include "app/startup_waits_gtk.h"
+#include "app/status_screen_page.h"
 #include "app/ui_thread_gtk.h"
 #include "config/app_config.h"
 #include "display/monitor_source_gtk.h"
@@ -63,6 +64,7 @@ int run() {
   window.setIconFile(iconFile);
   gtk_window_set_default_icon_from_file(iconFile.c_str(), nullptr);
   GtkWebView view;
+  view.setBlankGround(kStatusScreenGround);
   LinuxSystemServices system(config);
   auto maker = std::make_shared<LoadedMakerLibrary>(makerLibraryPath(config));
   InstanceMutexGuard instance;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,7 @@ struct GtkWebView::State {
   TrackSize minTrack;
   TrackSize maxTrack;
   std::shared_ptr<ScriptWindow> scripts = std::make_shared<ScriptWindow>();
+  std::optional<std::uint32_t> blankGround;
 
   // Released by unbind.
   ConsoleHandler console;
@@ -163,6 +165,7 @@ struct GtkWebView::State {
   // The address of the program's own document (loadHtml): its load events
   // are not the page's. Empty until one is shown.
   std::string htmlUri;
+  bool groundShown = false;
   bool loadFailed = false;
   bool gripCursor = false;
 };
@@ -178,6 +181,17 @@ using State = GtkWebView::State;
 // asked for again only seconds later, so its events are long over by then.
 bool isProgramDocument(const State& s, const char* uri) {
   return !s.htmlUri.empty() && uri != nullptr && s.htmlUri == uri;
+}
+
+// A transparent view with a blank ground shows it, or nothing again.
+void showGround(State& s, bool shown) {
+  if (!s.view || !s.transparent || !s.blankGround || s.groundShown == shown) return;
+  s.groundShown = shown;
+  const std::uint32_t rgb = *s.blankGround;
+  const GdkRGBA colour = shown ? GdkRGBA{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                                         (rgb & 0xff) / 255.0, 1.0}
+                               : GdkRGBA{0.0, 0.0, 0.0, 0.0};
+  webkit_web_view_set_background_color(s.view.get(), &colour);
 }
 
 void reportLoad(State& s, int result, const std::string& reason) {
@@ -253,6 +267,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     // A failed load finishes too; it has been reported already.
     const bool failed = std::exchange(s.loadFailed, false);
     if (!failed && !isProgramDocument(s, webkit_web_view_get_uri(view))) {
+      // The page has drawn itself: what it leaves clear shows through again.
+      showGround(s, false);
       reportLoad(s, kLoadSucceeded, {});
     }
   }
@@ -275,6 +291,8 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError
 void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   State& s = *static_cast<State*>(data);
   s.loadFailed = false;
+  // The page's pixels went with its process.
+  showGround(s, true);
   if (!s.processGone) return;
   auto handler = s.processGone;
   guarded("process-gone handler", [&] { handler(terminationText(reason)); });
@@ -529,6 +547,7 @@ void detachEngine(State& s, bool viewBeingDestroyed) {
   s.content.reset();
   s.context.reset();
   s.cancellable.reset();
+  s.groundShown = false;
   s.loadFailed = false;
   s.gripCursor = false;
 }
@@ -645,9 +664,12 @@ void GtkWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
   if (!s.bound || !s.view) return;
   // Without a base the engine gives the document about:blank, no origin.
   s.htmlUri = baseUrl.empty() ? "about:blank" : baseUrl;
+  showGround(s, true);
   webkit_web_view_load_html(s.view.get(), html.c_str(),
                             baseUrl.empty() ? nullptr : baseUrl.c_str());
 }
+
+void GtkWebView::setBlankGround(std::uint32_t rgb) { state_->blankGround = rgb; }
 
 void GtkWebView::runScript(const std::string& script) { runScriptThen(script, nullptr); }
 

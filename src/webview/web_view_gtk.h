@@ -6,6 +6,7 @@
 // flight.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ class GtkWebView final : public WebView {
   void load(const std::string& url) override;
   // The text goes to the engine up to its first NUL, if it has one.
   void loadHtml(const std::string& html, const std::string& baseUrl) override;
+  // For a transparent view: the opaque colour (0xRRGGBB) it shows where
+  // nothing is drawn, from the moment its page process dies or the
+  // program's own document is asked for (loadHtml) until a page loaded with
+  // load() has finished loading; so the desktop does not show through while
+  // a new page process starts. Without one the view stays transparent.
+  void setBlankGround(std::uint32_t rgb);
   // An uncaught exception of the script reaches the console handler as an
   // error (level 3) through the page's error event, before `finished` runs.
   void runScript(const std::string& script) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/status_screen_page.h"
 #include "program_fixture.h"
 #include "support/web_processes.h"
 
@@ -150,6 +151,55 @@ TEST_F(ProgramTest, FailedLoadsAndADeadPageProcessBringThePageBack) {
   kill(program, SIGTERM);
   EXPECT_TRUE(exitedWithZero(waitForExit(program)));
   expectTornDown(logLines());
+}
+
+TEST_F(ProgramTest, TheStatusScreenStandsInUntilThePageLoadsAndIsNeverTakenForIt) {
+  failingPageLoads = 2;
+  const pid_t program = launch();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(waitForLog("->[载入页面] 失败 code:"));
+  // The status screen's ground along the bottom of the screen, below its text.
+  const auto groundAtBottom = [&] {
+    return screenPixel(4, 476) == kStatusScreenGround &&
+           screenPixel(320, 476) == kStatusScreenGround &&
+           screenPixel(636, 476) == kStatusScreenGround;
+  };
+  bool shown = false;
+  for (int tries = 0; tries < 600 && !shown; ++tries) {
+    shown = groundAtBottom();
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shown) << "the status screen never showed";
+  // Up, and the push channel not started by it: no login, no "载入完成".
+  EXPECT_EQ(push.acceptedCount(), 0u);
+  EXPECT_EQ(countLogLines("->[载入完成]"), 0);
+
+  ASSERT_TRUE(waitForReport("loaded")) << "the page never loaded";
+  ASSERT_TRUE(waitForLog("->[载入完成]"));
+  // Loaded once, after both failures; one login, for the page.
+  const std::vector<std::string> lines = logLines();
+  std::vector<std::string> loadLines;
+  for (const std::string& line : lines) {
+    if (line.find("->[载入") != std::string::npos) loadLines.push_back(line);
+  }
+  ASSERT_EQ(loadLines.size(), 3u);
+  EXPECT_NE(loadLines[0].find("->[载入页面] 失败 code:1"), std::string::npos) << loadLines[0];
+  EXPECT_NE(loadLines[1].find("->[载入页面] 失败 code:1"), std::string::npos) << loadLines[1];
+  EXPECT_NE(loadLines[2].find("->[载入完成]"), std::string::npos) << loadLines[2];
+  ASSERT_TRUE(push.waitForClients(1, 60s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(push.acceptedCount(), 1u);
+
+  // The page replaced the screen.
+  bool pageShown = false;
+  for (int tries = 0; tries < 600 && !pageShown; ++tries) {
+    pageShown =
+        screenPixel(4, 476) == kPageBackgroundRgb && screenPixel(636, 476) == kPageBackgroundRgb;
+    if (!pageShown) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(pageShown);
+  kill(program, SIGTERM);
+  EXPECT_TRUE(exitedWithZero(waitForExit(program)));
 }
 
 TEST_F(ProgramTest, WaitsForTheServerAndEndsCleanlyOnASignalWhileWaiting) {

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/http_server/loopback_sockets.h"
 #include "support/web_processes.h"
 #include "web_view_fixture.h"
+#include "webview/glib_ptr_gtk.h"
 
 namespace orvane::testing {
 namespace {
@@ -62,8 +64,7 @@ TEST_F(WebViewHtmlTest, TheProgramsDocumentIsShownButNeverReportedAsALoad) {
   EXPECT_TRUE(loads.empty()) << "reported: " << loads[0].result;
 
   // A page that fails is reported; the screen stays on show.
-  const auto failed =
-      loadAndWait("http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/");
+  const auto failed = loadAndWait("http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/");
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->result, kLoadFailed);
   EXPECT_EQ(evaluate("document.title"), "screen");
@@ -108,6 +109,48 @@ TEST_F(WebViewHtmlTest, AfterThePageProcessDiedTheDocumentShowsInANewOne) {
     EXPECT_EQ(std::count(before.begin(), before.end(), pid), 0) << "a killed process is back";
   }
   EXPECT_EQ(loads.size(), 1u);
+}
+
+TEST_F(WebViewHtmlTest, ATransparentViewShowsItsBlankGroundUntilAPageHasLoadedAgain) {
+  std::vector<std::string> gone;
+  view.setProcessGoneHandler([&](const std::string& reason) { gone.push_back(reason); });
+  view.setBlankGround(0x1e3c5a);
+  addPage("/red", "<!doctype html><body style='margin:0;background:rgb(200,30,40)'></body>");
+  bindAndShow({0, 0, 320, 240}, true);
+  const auto background = [&] {
+    GdkRGBA colour{};
+    webkit_web_view_get_background_color(view.webKitView(), &colour);
+    return colour;
+  };
+  const auto pixelIs = [&](int r, int g, int b) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.gtkWindow()));
+    const auto shot = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_get_from_window(gdk, 0, 0, 8, 8));
+    if (!shot) return false;
+    const guchar* p = gdk_pixbuf_get_pixels(shot.get()) + 4 * gdk_pixbuf_get_rowstride(shot.get());
+    return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+  };
+  ASSERT_EQ(loadAndWait(web.base() + "/red")->result, kLoadSucceeded);
+  EXPECT_EQ(background().alpha, 0.0);
+  ASSERT_TRUE(runLoopUntil([&] { return pixelIs(200, 30, 40); }));
+
+  // Its process died: the ground is set for whatever draws next, and shows
+  // behind a document that leaves itself clear, in the new process.
+  for (const pid_t pid : webProcessesOf(getpid())) kill(pid, SIGKILL);
+  ASSERT_TRUE(runLoopUntil([&] { return !gone.empty(); }));
+  EXPECT_EQ(background().alpha, 1.0);
+  view.loadHtml("<!doctype html><body style='background:transparent'></body>", "");
+  EXPECT_TRUE(runLoopUntil([&] { return pixelIs(30, 60, 90); }));
+
+  // Clear again once a page has loaded and drawn itself.
+  ASSERT_EQ(loadAndWait(web.base() + "/red")->result, kLoadSucceeded);
+  EXPECT_EQ(background().alpha, 0.0);
+  EXPECT_TRUE(runLoopUntil([&] { return pixelIs(200, 30, 40); }));
+
+  // The program's document asks for it too, process or no process.
+  ASSERT_TRUE(showScreen());
+  EXPECT_EQ(background().alpha, 1.0);
+  ASSERT_EQ(loadAndWait(web.base() + "/red")->result, kLoadSucceeded);
+  EXPECT_EQ(background().alpha, 0.0);
 }
 
 }  // namespace
