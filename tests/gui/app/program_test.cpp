@@ -38,7 +38,20 @@ void expectTornDown(const std::vector<std::string>& lines) {
             1);
 }
 
-class ProgramTest : public ProgramFixture {};
+class ProgramTest : public ProgramFixture {
+ protected:
+  // Polls the screen until its bottom edge, below any text, is all `rgb`.
+  bool waitForBottomEdge(unsigned rgb) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (screenPixel(4, 476) == rgb && screenPixel(320, 476) == rgb &&
+          screenPixel(636, 476) == rgb) {
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+};
 
 TEST_F(ProgramTest, HostsThePageAndEndsWhenThePageClosesIt) {
   const pid_t program = launch();
@@ -158,18 +171,7 @@ TEST_F(ProgramTest, TheStatusScreenStandsInUntilThePageLoadsAndIsNeverTakenForIt
   const pid_t program = launch();
   ASSERT_GT(program, 0);
   ASSERT_TRUE(waitForLog("->[载入页面] 失败 code:"));
-  // The status screen's ground along the bottom of the screen, below its text.
-  const auto groundAtBottom = [&] {
-    return screenPixel(4, 476) == kStatusScreenGround &&
-           screenPixel(320, 476) == kStatusScreenGround &&
-           screenPixel(636, 476) == kStatusScreenGround;
-  };
-  bool shown = false;
-  for (int tries = 0; tries < 600 && !shown; ++tries) {
-    shown = groundAtBottom();
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(shown) << "the status screen never showed";
+  EXPECT_TRUE(waitForBottomEdge(kStatusScreenGround)) << "the status screen never showed";
   // Up, and the push channel not started by it: no login, no "载入完成".
   EXPECT_EQ(push.acceptedCount(), 0u);
   EXPECT_EQ(countLogLines("->[载入完成]"), 0);
@@ -177,9 +179,8 @@ TEST_F(ProgramTest, TheStatusScreenStandsInUntilThePageLoadsAndIsNeverTakenForIt
   ASSERT_TRUE(waitForReport("loaded")) << "the page never loaded";
   ASSERT_TRUE(waitForLog("->[载入完成]"));
   // Loaded once, after both failures; one login, for the page.
-  const std::vector<std::string> lines = logLines();
   std::vector<std::string> loadLines;
-  for (const std::string& line : lines) {
+  for (const std::string& line : logLines()) {
     if (line.find("->[载入") != std::string::npos) loadLines.push_back(line);
   }
   ASSERT_EQ(loadLines.size(), 3u);
@@ -191,13 +192,29 @@ TEST_F(ProgramTest, TheStatusScreenStandsInUntilThePageLoadsAndIsNeverTakenForIt
   EXPECT_EQ(push.acceptedCount(), 1u);
 
   // The page replaced the screen.
-  bool pageShown = false;
-  for (int tries = 0; tries < 600 && !pageShown; ++tries) {
-    pageShown =
-        screenPixel(4, 476) == kPageBackgroundRgb && screenPixel(636, 476) == kPageBackgroundRgb;
-    if (!pageShown) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(pageShown);
+  EXPECT_TRUE(waitForBottomEdge(kPageBackgroundRgb));
+  kill(program, SIGTERM);
+  EXPECT_TRUE(exitedWithZero(waitForExit(program)));
+}
+
+TEST_F(ProgramTest, AnUpdatesReloadThatFailsShowsTheStatusScreenUntilThePageIsBack) {
+  const pid_t program = launch();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(waitForReport("loaded")) << "the page never loaded";
+  ASSERT_TRUE(push.waitForClients(1, 60s));
+  ASSERT_TRUE(push.waitForPack(60s)) << "no login";
+
+  // The page's next load goes nowhere: the update's reload fails.
+  failingPageLoads = 1;
+  EXPECT_EQ(push.sendToAll(R"({"c":"sys","a":"update","uid":"","data":null})"), 1u);
+  ASSERT_TRUE(waitForLog("->[载入页面] 失败 code:1"));
+  EXPECT_TRUE(waitForBottomEdge(kStatusScreenGround)) << "the status screen never showed";
+
+  // The retry brings the page back, over the same link.
+  ASSERT_TRUE(waitForReport("loaded", 2)) << "the page did not come back";
+  EXPECT_TRUE(waitForBottomEdge(kPageBackgroundRgb));
+  EXPECT_EQ(push.acceptedCount(), 1u);
+  EXPECT_EQ(countLogLines("->[载入完成]"), 1);
   kill(program, SIGTERM);
   EXPECT_TRUE(exitedWithZero(waitForExit(program)));
 }
