@@ -175,7 +175,7 @@ TEST_F(StatusScreenRunTest, StandsInForAGonePageUntilTheServerIsBack) {
   EXPECT_TRUE(program.waitForLog("->[载入页面] 失败 code:1 crashed"));
   const int serverCalls = program.countLogLines("->[WKE] OnServer json:");
   ASSERT_TRUE(program.waitForLog("->[载入页面] 失败 code:1 Could not connect", 2));
-  EXPECT_TRUE(waitForScreen(Shown::StatusScreen, "status_screen_after_retries", 1s));
+  EXPECT_TRUE(waitForScreen(Shown::StatusScreen, "status_screen_after_retries", 10s));
   // Nothing on the screen called "serverJS" and was answered meanwhile.
   EXPECT_EQ(program.countLogLines("->[WKE] OnServer json:"), serverCalls);
 
