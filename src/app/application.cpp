@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/page_guards.h"
 #include "app/status_screen.h"
 #include "bridge/ui_thread.h"
 #include "config/config_keys.h"
@@ -100,10 +101,16 @@ StartupResult Application::startAfterGuard() {
   // Nothing to show until the server answers.
   if (!waitForServer()) return StartupResult::Ended;
 
-  // The tray, then the page's view inside the main window.
+  // The tray, then the page's view inside the main window, its process
+  // guarded against hanging and growing without end.
   std::weak_ptr<Application*> weak = self_;
   parts_.window.addTrayIcon(parts_.window.caption(), [weak](TrayItem item) {
     if (auto self = weak.lock()) (*self)->onTrayItem(item);
+  });
+  const PageGuards guards = readPageGuards(config_.configPath, parts_.machineMemoryBytes);
+  log(kPageGuardLogCategory, pageGuardsText(guards));
+  parts_.view.setPageGuards(guards, [weak](const PageGuardEvent& event) {
+    if (auto self = weak.lock()) (*self)->log(kPageGuardLogCategory, pageGuardEventText(event));
   });
   if (!parts_.view.bind(parts_.window, true)) {
     log("窗口绑定", "失败");

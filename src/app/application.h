@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ struct ApplicationParts {
   // The local time the status screen stamps its attempts with; empty for
   // the system's.
   LogClock localTime{};
+  // The machine's memory, for the default memory limit of the page's
+  // process; 0 when unknown (no default limit).
+  std::uint64_t machineMemoryBytes = 0;
 };
 
 enum class StartupResult {

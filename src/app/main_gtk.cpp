@@ -5,8 +5,10 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,13 @@ gboolean onTerminationSignal(gpointer data) {
   // SIGTERM, SIGINT, SIGHUP: the same clean end as the tray's "退出".
   static_cast<Application*>(data)->requestExit();
   return G_SOURCE_CONTINUE;
+}
+
+std::uint64_t physicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 gboolean refreshCrashClock(gpointer) {
@@ -112,6 +121,7 @@ int run() {
           },
       .instanceHeld = [&screenAwake, &config] { screenAwake.emplace(config.appName); },
       .ended = [&loop] { g_main_loop_quit(loop.get()); },
+      .machineMemoryBytes = physicalMemoryBytes(),
   });
   running = &app;
 

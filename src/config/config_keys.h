@@ -21,6 +21,13 @@ inline constexpr ConfigKey kServerWebPort{"server", "webport", "8099"};
 inline constexpr ConfigKey kLocalIndex{"local", "index", "0"};
 // Exactly "1" lets a right-button double-click open the developer tools.
 inline constexpr ConfigKey kLocalDebug{"local", "debug", "0"};
+// Seconds the page's process may stay unresponsive before it is ended and
+// the page loaded again; 0 or less: never.
+inline constexpr ConfigKey kLocalHangSec{"local", "hangsec", "30"};
+// Megabytes the page's process may use before it is ended and the page
+// loaded again; 0 or less: no limit. Absent: a share of the machine's memory
+// (the program decides; the empty default says "absent").
+inline constexpr ConfigKey kLocalMemLimit{"local", "memlimit", ""};
 
 // The key's text, or its default when absent.
 std::string readConfigString(const std::string& configPath, const ConfigKey& key);

@@ -28,6 +28,26 @@ struct ConsoleMessage {
 // Loading-finished results.
 enum LoadResult : int { kLoadSucceeded = 0, kLoadFailed = 1, kLoadCancelled = 2 };
 
+// Guards against a page that hangs or grows without end: each ends the
+// page's process, and the page comes back as after any other end of it.
+struct PageGuards {
+  // How long the page's process may stay unresponsive; zero: for ever.
+  std::chrono::seconds hangLimit{0};
+  // Megabytes the page's process may use; zero: no limit of ours.
+  unsigned memoryLimitMb = 0;
+  bool operator==(const PageGuards&) const = default;
+};
+
+// What a guard did, and its figure.
+struct PageGuardEvent {
+  enum class Kind {
+    Hung,        // figure: the seconds the process had been unresponsive
+    OverMemory,  // figure: the limit it went over, in megabytes
+  };
+  Kind kind = Kind::Hung;
+  long long figure = 0;
+};
+
 class WebView {
  public:
   using ConsoleHandler = std::function<void(const ConsoleMessage&)>;
@@ -37,6 +57,7 @@ class WebView {
   // Reason text is the engine's description of why its page process ended.
   using ProcessGoneHandler = std::function<void(const std::string& reason)>;
   using ScriptFinished = std::function<void()>;
+  using PageGuardHandler = std::function<void(const PageGuardEvent&)>;
 
   virtual ~WebView() = default;
 
@@ -53,6 +74,14 @@ class WebView {
   virtual void setLoadFinishedHandler(LoadFinishedHandler handler) = 0;
   virtual void setRightDoubleClickHandler(GestureHandler handler) = 0;
   virtual void setProcessGoneHandler(ProcessGoneHandler handler) = 0;
+  // Guards the page's process; `handler` hears what a guard did before the
+  // process-gone handler hears that the process ended. Kept across bindings.
+  // An engine without a process of the page's own has nothing to guard
+  // this way, and ignores them.
+  virtual void setPageGuards(const PageGuards& guards, PageGuardHandler handler) {
+    (void)guards;
+    (void)handler;
+  }
 
   virtual void load(const std::string& url) = 0;
   // Shows a document the program carries itself, given whole as HTML text

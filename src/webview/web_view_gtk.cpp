@@ -18,6 +18,7 @@
 #include "webview/gtk_window_host.h"
 #include "webview/main_window.h"
 #include "webview/page_bridge_gtk.h"
+#include "webview/page_memory_gtk.h"
 #include "webview/window_grips.h"
 
 namespace orvane {
@@ -43,6 +44,13 @@ struct ScriptTicket {
 
 // A page cannot make the program hold more than this of one call's argument.
 constexpr std::size_t kMaxCallArgument = 64u * 1024u * 1024u;
+
+// The hang guard's heartbeat: a script of no effect, run in a world of its
+// own so the page cannot see or stop it, one at a time. It runs on the
+// page's main thread after whatever the page is busy with, so while it is
+// outstanding the page has not come back to its event loop.
+constexpr guint kHeartbeatIntervalMs = 1000;
+constexpr const char* kHeartbeatWorld = "orvane-heartbeat";
 
 // Program handlers run inside GLib signal emissions: nothing may escape.
 template <typename Call>
@@ -142,12 +150,14 @@ struct GtkWebView::State {
   TrackSize maxTrack;
   std::shared_ptr<ScriptWindow> scripts = std::make_shared<ScriptWindow>();
   std::optional<std::uint32_t> blankGround;
+  PageGuards guards;
 
   // Released by unbind.
   ConsoleHandler console;
   LoadFinishedHandler loadFinished;
   GestureHandler rightDoubleClick;
   ProcessGoneHandler processGone;
+  PageGuardHandler pageGuard;
   std::map<std::string, NativeFunction> functions;
 
   // The binding.
@@ -168,6 +178,12 @@ struct GtkWebView::State {
   bool groundShown = false;
   bool loadFailed = false;
   bool gripCursor = false;
+  unsigned engineMemoryLimitMb = 0;  // what the context was made with
+  // The hang guard's heartbeat while the engine view exists.
+  guint heartbeatTimer = 0;
+  bool beatPending = false;
+  gint64 beatSentAt = 0;
+  unsigned beatGeneration = 0;
 };
 
 namespace {
@@ -293,6 +309,14 @@ void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reaso
   s.loadFailed = false;
   // The page's pixels went with its process.
   showGround(s, true);
+  // A heartbeat of the process that is gone says nothing about the next.
+  s.beatPending = false;
+  ++s.beatGeneration;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT && s.pageGuard) {
+    auto guard = s.pageGuard;
+    const PageGuardEvent event{PageGuardEvent::Kind::OverMemory, s.engineMemoryLimitMb};
+    guarded("page guard handler", [&] { guard(event); });
+  }
   if (!s.processGone) return;
   auto handler = s.processGone;
   guarded("process-gone handler", [&] { handler(terminationText(reason)); });
@@ -475,20 +499,107 @@ void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   if (ticket->finished) guarded("script finished handler", [&] { ticket->finished(); });
 }
 
+// --- the hang guard -----------------------------------------------------------
+
+struct BeatTicket {
+  std::weak_ptr<State> state;
+  unsigned generation = 0;
+};
+
+void onBeatDone(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<BeatTicket> ticket(static_cast<BeatTicket*>(data));
+  GError* rawError = nullptr;
+  const auto value = GObjectPtr<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+  const GErrorPtr error(rawError);
+  // Answered or failed, the process came back to it (or is gone, which the
+  // termination tells): either way it is not hung on this beat.
+  if (auto self = ticket->state.lock()) {
+    if (self->beatGeneration == ticket->generation) self->beatPending = false;
+  }
+}
+
+gboolean onHeartbeat(gpointer data) {
+  const std::shared_ptr<State> self = static_cast<std::weak_ptr<State>*>(data)->lock();
+  if (!self || !self->view) return G_SOURCE_CONTINUE;
+  State& s = *self;
+  const gint64 limit = static_cast<gint64>(s.guards.hangLimit.count()) * G_USEC_PER_SEC;
+  const gint64 now = g_get_monotonic_time();
+  if (s.beatPending) {
+    if (now - s.beatSentAt < limit) return G_SOURCE_CONTINUE;
+    // Hung: told first, then ended; the termination brings the page back.
+    s.beatPending = false;
+    ++s.beatGeneration;
+    if (s.pageGuard) {
+      auto guard = s.pageGuard;
+      const PageGuardEvent event{PageGuardEvent::Kind::Hung, (now - s.beatSentAt) / G_USEC_PER_SEC};
+      guarded("page guard handler", [&] { guard(event); });
+    }
+    if (s.view) webkit_web_view_terminate_web_process(s.view.get());
+    return G_SOURCE_CONTINUE;
+  }
+  s.beatPending = true;
+  s.beatSentAt = now;
+  webkit_web_view_evaluate_javascript(s.view.get(), "0", -1, kHeartbeatWorld, nullptr,
+                                      s.cancellable.get(), onBeatDone,
+                                      new BeatTicket{self, s.beatGeneration});
+  return G_SOURCE_CONTINUE;
+}
+
+void deleteWeakStateOnTimer(gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); }
+
+void stopHeartbeat(State& s) {
+  if (s.heartbeatTimer != 0) g_source_remove(s.heartbeatTimer);
+  s.heartbeatTimer = 0;
+  s.beatPending = false;
+  ++s.beatGeneration;
+}
+
+void startHeartbeat(const std::shared_ptr<State>& self) {
+  State& s = *self;
+  stopHeartbeat(s);
+  if (!s.view || s.guards.hangLimit.count() <= 0) return;
+  s.heartbeatTimer = g_timeout_add_full(G_PRIORITY_DEFAULT, kHeartbeatIntervalMs, onHeartbeat,
+                                        new std::weak_ptr<State>(self), deleteWeakStateOnTimer);
+}
+
 // --- the engine view ---------------------------------------------------------
 
-bool attachEngine(const std::shared_ptr<State>& self) {
-  State& s = *self;
+GObjectPtr<WebKitWebContext> makeContext(State& s) {
   GObjectPtr<WebKitWebsiteDataManager> data;
   if (!s.storageDirectory.empty()) {
     data = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", s.storageDirectory.c_str(), nullptr));
   }
-  s.context = GObjectPtr<WebKitWebContext>::adopt(
-      data ? webkit_web_context_new_with_website_data_manager(data.get())
-           : webkit_web_context_new());
-  if (!s.context) return false;
+  // Both are construction properties: a change to either needs a new context.
+  const MemoryPressureSettingsPtr memory = pageMemorySettings(s.guards.memoryLimitMb);
+  const char* names[2];
+  GValue values[2] = {G_VALUE_INIT, G_VALUE_INIT};
+  guint count = 0;
+  if (data) {
+    names[count] = "website-data-manager";
+    g_value_init(&values[count], WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
+    g_value_set_object(&values[count], data.get());
+    ++count;
+  }
+  if (memory) {
+    names[count] = "memory-pressure-settings";
+    g_value_init(&values[count], WEBKIT_TYPE_MEMORY_PRESSURE_SETTINGS);
+    g_value_set_boxed(&values[count], memory.get());
+    ++count;
+  }
+  auto context = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new_with_properties(WEBKIT_TYPE_WEB_CONTEXT, count, names, values)));
+  for (guint i = 0; i < count; ++i) g_value_unset(&values[i]);
   s.engineStorageDirectory = s.storageDirectory;
+  s.engineMemoryLimitMb = s.guards.memoryLimitMb;
+  return context;
+}
+
+bool attachEngine(const std::shared_ptr<State>& self) {
+  State& s = *self;
+  s.context = makeContext(s);
+  if (!s.context) return false;
   webkit_web_context_register_uri_scheme(s.context.get(), page_bridge::kCallScheme, onCall,
                                          new std::weak_ptr<State>(self), deleteWeakState);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context.get());
@@ -536,10 +647,12 @@ bool attachEngine(const std::shared_ptr<State>& self) {
   s.connections.push_back(connectSignal(widget, "destroy", onViewDestroy, &s));
   gtk_container_add(GTK_CONTAINER(s.window.get()), widget);
   gtk_widget_show(widget);
+  startHeartbeat(self);
   return true;
 }
 
 void detachEngine(State& s, bool viewBeingDestroyed) {
+  stopHeartbeat(s);
   s.connections.clear();
   if (s.cancellable) g_cancellable_cancel(s.cancellable.get());
   if (s.view && !viewBeingDestroyed) gtk_widget_destroy(GTK_WIDGET(s.view.get()));
@@ -561,7 +674,23 @@ void unbindState(State& s, bool viewBeingDestroyed) {
   s.loadFinished = nullptr;
   s.rightDoubleClick = nullptr;
   s.processGone = nullptr;
+  s.pageGuard = nullptr;
   s.functions.clear();
+}
+
+// Makes the engine view anew, for settings it takes only when it is made,
+// and loads the page it showed.
+void remakeEngine(const std::shared_ptr<State>& self) {
+  State& s = *self;
+  const char* current = s.view ? webkit_web_view_get_uri(s.view.get()) : nullptr;
+  const std::string page = current != nullptr ? current : "";
+  closeScriptWindow(s, true);
+  detachEngine(s, false);
+  if (!attachEngine(self)) {
+    unbindState(s, false);
+    return;
+  }
+  if (!page.empty()) webkit_web_view_load_uri(s.view.get(), page.c_str());
 }
 
 }  // namespace
@@ -607,6 +736,7 @@ void GtkWebView::unbind() {
     s.loadFinished = nullptr;
     s.rightDoubleClick = nullptr;
     s.processGone = nullptr;
+    s.pageGuard = nullptr;
     s.functions.clear();
   }
 }
@@ -618,15 +748,19 @@ void GtkWebView::setLocalStoragePath(const std::string& directory) {
   s.storageDirectory = directory;
   if (!s.bound || s.engineStorageDirectory == directory) return;
   // The engine reads its data folder only when a view is made.
-  const char* current = s.view ? webkit_web_view_get_uri(s.view.get()) : nullptr;
-  const std::string page = current != nullptr ? current : "";
-  closeScriptWindow(s, true);
-  detachEngine(s, false);
-  if (!attachEngine(state_)) {
-    unbindState(s, false);
-    return;
+  remakeEngine(state_);
+}
+
+void GtkWebView::setPageGuards(const PageGuards& guards, PageGuardHandler handler) {
+  State& s = *state_;
+  s.guards = guards;
+  s.pageGuard = std::move(handler);
+  if (!s.bound) return;
+  if (s.engineMemoryLimitMb != guards.memoryLimitMb) {
+    remakeEngine(state_);  // starts the heartbeat as the guards now say
+  } else {
+    startHeartbeat(state_);
   }
-  if (!page.empty()) webkit_web_view_load_uri(s.view.get(), page.c_str());
 }
 
 void GtkWebView::setConsoleHandler(ConsoleHandler handler) { state_->console = std::move(handler); }

@@ -43,6 +43,12 @@ class GtkWebView final : public WebView {
   void setLoadFinishedHandler(LoadFinishedHandler handler) override;
   void setRightDoubleClickHandler(GestureHandler handler) override;
   void setProcessGoneHandler(ProcessGoneHandler handler) override;
+  // A heartbeat script, one a second, finds a page whose process has not
+  // come back to its event loop for the hang limit; the process is then
+  // ended. The memory limit goes to the engine's memory-pressure handling,
+  // which ends the process above it; it takes effect when the engine view is
+  // made (set while bound, it remakes the view and loads its page again).
+  void setPageGuards(const PageGuards& guards, PageGuardHandler handler) override;
 
   void load(const std::string& url) override;
   // The text goes to the engine up to its first NUL, if it has one.

@@ -22,6 +22,7 @@ void NullWebView::unbind() {
   loadFinished_ = nullptr;
   rightDoubleClick_ = nullptr;
   processGone_ = nullptr;
+  pageGuard_ = nullptr;
   functions_.clear();
   // The scripts still running are dropped with the page.
   finishScripts();
@@ -86,6 +87,11 @@ void NullWebView::rightDoubleClick() {
 
 void NullWebView::processGone(const std::string& reason) {
   if (processGone_) processGone_(reason);
+}
+
+void NullWebView::guardEndsPage(const PageGuardEvent& event, const std::string& reason) {
+  if (pageGuard_) pageGuard_(event);
+  processGone(reason);
 }
 
 }  // namespace orvane

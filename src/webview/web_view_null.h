@@ -26,6 +26,10 @@ class NullWebView final : public WebView {
   void setLoadFinishedHandler(LoadFinishedHandler handler) override { loadFinished_ = std::move(handler); }
   void setRightDoubleClickHandler(GestureHandler handler) override { rightDoubleClick_ = std::move(handler); }
   void setProcessGoneHandler(ProcessGoneHandler handler) override { processGone_ = std::move(handler); }
+  void setPageGuards(const PageGuards& guards, PageGuardHandler handler) override {
+    pageGuards = guards;
+    pageGuard_ = std::move(handler);
+  }
 
   void load(const std::string& url) override;
   // Recorded; like the engines, it never reaches the loading-finished handler.
@@ -54,6 +58,9 @@ class NullWebView final : public WebView {
   void finishLoad(int result, const std::string& reason);
   void rightDoubleClick();
   void processGone(const std::string& reason);
+  // A guard ends the page's process: its handler hears it, then the
+  // process-gone handler, as the engine would tell them.
+  void guardEndsPage(const PageGuardEvent& event, const std::string& reason);
   // With deferScriptFinish set, runs the held `finished` callbacks in order,
   // as an engine that runs scripts asynchronously would later.
   void finishScripts();
@@ -75,6 +82,7 @@ class NullWebView final : public WebView {
   bool transparent = false;
   int bindCount = 0;
   std::string localStoragePath;
+  PageGuards pageGuards;
   std::vector<std::string> loadedUrls;
   struct HtmlLoad {
     std::string html;
@@ -96,6 +104,7 @@ class NullWebView final : public WebView {
   LoadFinishedHandler loadFinished_;
   GestureHandler rightDoubleClick_;
   ProcessGoneHandler processGone_;
+  PageGuardHandler pageGuard_;
   std::map<std::string, NativeFunction> functions_;
   mutable std::mutex scriptsMutex_;
   std::vector<std::string> scripts_;

@@ -34,11 +34,24 @@ report('replies', [
 ].join(';'));
 setTimeout(function () { console.error('page error on purpose'); }, 0);
 
+var hoard = [];
 setInterval(function () {
   var request = new XMLHttpRequest();
   request.open('GET', '/command', false);
   request.send();
-  if (request.responseText === 'close') call({c: 'window', a: 'close'});
+  var command = request.responseText;
+  if (command === 'close') call({c: 'window', a: 'close'});
+  // A page that never comes back to its event loop.
+  if (command === 'hang') for (;;) {}
+  // A page that grows without end, about 100 MB a second, and stays
+  // responsive meanwhile.
+  if (command === 'balloon') {
+    setInterval(function () {
+      var block = new Float64Array(1310720);
+      block.fill(hoard.length + 0.5);
+      hoard.push(block);
+    }, 100);
+  }
 }, 200);
 </script></body></html>
 )html";

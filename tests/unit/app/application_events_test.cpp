@@ -151,5 +151,21 @@ TEST_F(ApplicationEventsTest, AFailedLoadPutsUpTheStatusScreenWhichServerJsRefus
   EXPECT_EQ(view.null.loadedHtml.size(), 1u);
 }
 
+TEST_F(ApplicationEventsTest, WhatAPageGuardDidIsLoggedWithItsFigureAndThePageComesBack) {
+  journal.clear();
+  onUi([&] {
+    view.null.guardEndsPage({PageGuardEvent::Kind::Hung, 31}, "terminated by API");
+    view.null.guardEndsPage({PageGuardEvent::Kind::OverMemory, 512}, "exceeded memory limit");
+  });
+  // The push channel only hears of a page to load again; it goes on as it was.
+  const Entries expected = {
+      "log 页面守护 页面 31 秒无响应,结束页面进程",
+      "push.onPageLoaded 1 terminated by API",
+      "log 页面守护 页面进程内存超过 512 MB,已被结束",
+      "push.onPageLoaded 1 exceeded memory limit",
+  };
+  EXPECT_EQ(journal.entries(), expected);
+}
+
 }  // namespace
 }  // namespace orvane::testing

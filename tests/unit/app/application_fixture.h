@@ -131,6 +131,11 @@ class JournalView final : public WebView {
     journal_.add("view.setProcessGoneHandler");
     null.setProcessGoneHandler(std::move(handler));
   }
+  void setPageGuards(const PageGuards& guards, PageGuardHandler handler) override {
+    journal_.add("view.setPageGuards hang:" + std::to_string(guards.hangLimit.count()) +
+                 " memory:" + std::to_string(guards.memoryLimitMb));
+    null.setPageGuards(guards, std::move(handler));
+  }
   void load(const std::string& url) override {
     journal_.add("view.load " + url);
     null.load(url);

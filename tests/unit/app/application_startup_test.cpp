@@ -40,6 +40,8 @@ TEST_F(ApplicationStartupTest, RunsTheStepsInOrder) {
       "waits.check",
       "server.isReady",
       "window.addTrayIcon Quenmere-排行榜",
+      "log 页面守护 无响应上限:30s 内存上限:关",  // the machine's memory is not known here
+      "view.setPageGuards hang:30 memory:0",
       "view.bind transparent",
       "view.setLocalStoragePath " + runDirectory,
       "view.setConsoleHandler",
