@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
 
   GtkUiThread ui;
   GtkMainWindow window;
-  GtkWebView view;
+  GtkWebView view{ORVANE_WEB_EXTENSION_DIR};
   if (!view.bind(window, true)) return 1;
   int served = 0;
   view.bindFunction("serverJS", [&](const ScriptCall& call) -> ScriptValue {

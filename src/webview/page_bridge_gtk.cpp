@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <string_view>
-#include <type_traits>
 
 #include "webview/glib_ptr_gtk.h"
 
@@ -11,32 +10,9 @@ namespace orvane::page_bridge {
 
 namespace {
 
-// Installed before any script of the page runs. It keeps its own reference
-// to XMLHttpRequest, so a page that replaces the global later still calls
-// through the real one.
+// Installed before any script of the page runs.
 constexpr std::string_view kScriptHead = R"JS((function () {
   'use strict';
-  var Request = window.XMLHttpRequest;
-  var call = function (name, text) {
-    var request = new Request();
-    try {
-      request.open('POST', 'orvane-call://call/' + name, false);
-      request.send(text === undefined ? '' : String(text));
-    } catch (e) {
-      return undefined;
-    }
-    if (request.status !== 200) return undefined;
-    var reply = request.responseText;
-    switch (reply.charAt(0)) {
-      case 's': return reply.substring(1);
-      case 'i': return parseInt(reply.substring(1), 10);
-      case 'b': return reply.charAt(1) === '1';
-      default: return undefined;
-    }
-  };
-  var bind = function (name) {
-    window[name] = function (text) { return call(name, text); };
-  };
 )JS";
 
 constexpr std::string_view kScriptTail = R"JS(
@@ -113,8 +89,6 @@ constexpr std::string_view kScriptTail = R"JS(
 })();
 )JS";
 
-constexpr std::string_view kCallPrefix = "orvane-call://call/";
-
 }  // namespace
 
 bool isFunctionName(const std::string& name) {
@@ -128,19 +102,8 @@ bool isFunctionName(const std::string& name) {
   return true;
 }
 
-std::optional<std::string> functionNameOfCallUri(const std::string& uri) {
-  if (uri.compare(0, kCallPrefix.size(), kCallPrefix) != 0) return std::nullopt;
-  std::string name = uri.substr(kCallPrefix.size());
-  if (!isFunctionName(name)) return std::nullopt;
-  return name;
-}
-
-std::string bootstrapScript(const std::vector<std::string>& functionNames) {
+std::string bootstrapScript() {
   std::string script(kScriptHead);
-  for (const std::string& name : functionNames) {
-    // Names are identifiers, so they need no escaping in a string literal.
-    if (isFunctionName(name)) script += "  bind('" + name + "');\n";
-  }
   script += kScriptTail;
   return script;
 }
@@ -149,21 +112,13 @@ std::string reportScript(const std::string& script) {
   return "window.orvaneReport(function () { return " + script + "; });";
 }
 
-std::string encodeReply(const ScriptValue& value) {
-  return std::visit(
-      [](const auto& v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, ScriptUndefined>) {
-          return "u";
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return v ? "b1" : "b0";
-        } else if constexpr (std::is_same_v<T, std::int32_t>) {
-          return "i" + std::to_string(v);
-        } else {
-          return "s" + v;
-        }
-      },
-      value);
+std::optional<PageFunctionCall> pageFunctionCallOf(std::string_view script) {
+  const auto open = script.find('(');
+  if (open == std::string_view::npos || script.empty() || script.back() != ')') return std::nullopt;
+  std::string name(script.substr(0, open));
+  if (!isFunctionName(name)) return std::nullopt;
+  return PageFunctionCall{std::move(name),
+                          std::string(script.substr(open + 1, script.size() - open - 2))};
 }
 
 std::string originOf(const std::string& uri) {

@@ -1,6 +1,8 @@
 #include "webview/web_view_gtk.h"
 
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -12,13 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "webview/call_trace.h"
 #include "webview/glib_ptr_gtk.h"
 #include "webview/gpu_render_node_linux.h"
 #include "webview/gtk_window_host.h"
 #include "webview/main_window.h"
 #include "webview/page_bridge_gtk.h"
 #include "webview/page_memory_gtk.h"
+#include "webview/page_channel_host_gtk.h"
+#include "webview/page_extension_gtk.h"
 #include "webview/window_grips.h"
 
 namespace orvane {
@@ -40,10 +43,11 @@ struct ScriptTicket {
   std::weak_ptr<ScriptWindow> window;
   unsigned generation = 0;
   std::function<void()> finished;
+  // A page function's call handed to the extension: the script it stands
+  // for, run as a script should the page's process have no extension.
+  std::string script;
+  std::weak_ptr<GtkWebView::State> state;
 };
-
-// A page cannot make the program hold more than this of one call's argument.
-constexpr std::size_t kMaxCallArgument = 64u * 1024u * 1024u;
 
 // The hang guard's heartbeat: a script of no effect, run in a world of its
 // own so the page cannot see or stop it, one at a time. It runs on the
@@ -144,6 +148,7 @@ std::string terminationText(WebKitWebProcessTerminationReason reason) {
 
 struct GtkWebView::State {
   // Kept across bindings.
+  std::string extensionDirectory;
   std::string storageDirectory;
   bool resizable = false;
   TrackSize minTrack;
@@ -176,6 +181,11 @@ struct GtkWebView::State {
   // are not the page's. Empty until one is shown.
   std::string htmlUri;
   bool groundShown = false;
+  // The page's calls of the program's functions arrive here.
+  std::unique_ptr<PageChannelHost> channel;
+  // The engine's page processes load the extension: page functions the
+  // program calls go to it as messages. Cleared when one turned out not to.
+  bool extensionLoads = false;
   bool loadFailed = false;
   bool gripCursor = false;
   unsigned engineMemoryLimitMb = 0;  // what the context was made with
@@ -218,9 +228,7 @@ void reportLoad(State& s, int result, const std::string& reason) {
 
 void installBootstrap(State& s) {
   if (!s.content) return;
-  std::vector<std::string> names;
-  for (const auto& entry : s.functions) names.push_back(entry.first);
-  const std::string source = page_bridge::bootstrapScript(names);
+  const std::string source = page_bridge::bootstrapScript();
   webkit_user_content_manager_remove_all_scripts(s.content.get());
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -397,91 +405,80 @@ void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
   guarded("console handler", [&] { handler(message); });
 }
 
-// --- calls of bound functions ------------------------------------------------
+// --- the page's extension --------------------------------------------------
 
-std::string readCallArgument(WebKitURISchemeRequest* request) {
-  const auto body =
-      GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  std::string text;
-  if (!body) return text;
-  char buffer[16384];
-  for (;;) {
-    const gssize n = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxCallArgument) break;
-  }
-  return text;
+// "(uas)": what every page process's extension starts with.
+GVariant* extensionSettings(const State& s) {
+  GVariantBuilder names;
+  g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+  for (const auto& entry : s.functions) g_variant_builder_add(&names, "s", entry.first.c_str());
+  return g_variant_new("(uas)", page_extension::kProtocol, &names);
 }
 
-void refuseCall(WebKitURISchemeRequest* request, const char* why) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+void onInitializeExtensions(WebKitWebContext* context, gpointer data) {
+  // A page process is starting: it gets the functions bound now.
+  const State& s = *static_cast<State*>(data);
+  webkit_web_context_set_web_extensions_initialization_user_data(context, extensionSettings(s));
 }
 
-void answerCall(WebKitURISchemeRequest* request, const std::string& body,
-                const std::string& requestOrigin) {
-  const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
-  const auto stream =
-      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  const auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), "text/plain; charset=utf-8");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // The page's origin may read the answer; which origins get a real answer
-  // is the bound function's decision, made from the call's origin.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin",
-                              requestOrigin.empty() ? "*" : requestOrigin.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+// Tells the running page process of a change of the bound functions.
+void sendFunctionNames(State& s) {
+  if (!s.view) return;
+  GVariantBuilder names;
+  g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+  for (const auto& entry : s.functions) g_variant_builder_add(&names, "s", entry.first.c_str());
+  webkit_web_view_send_message_to_page(
+      s.view.get(),
+      webkit_user_message_new(page_extension::kFunctionsMessage, g_variant_new("(as)", &names)),
+      nullptr, nullptr, nullptr);
 }
 
-void onCall(WebKitURISchemeRequest* rawRequest, gpointer data) {
-  const auto arrivedAt = call_trace::arrival();
-  const auto request = GObjectPtr<WebKitURISchemeRequest>::retain(rawRequest);
+// A call of a bound function from the page, on the UI thread.
+ScriptValue runBoundFunction(const std::weak_ptr<State>& weak, const page_channel::Call& call) {
   // Held for the whole call: the function may unbind the view, or end it.
-  const std::shared_ptr<State> self = static_cast<std::weak_ptr<State>*>(data)->lock();
-  if (!self || !self->bound || !self->view ||
-      webkit_uri_scheme_request_get_web_view(rawRequest) != self->view.get()) {
-    refuseCall(rawRequest, "no page function here");
-    return;
-  }
-  const char* method = webkit_uri_scheme_request_get_http_method(rawRequest);
-  const auto name =
-      page_bridge::functionNameOfCallUri(webkit_uri_scheme_request_get_uri(rawRequest));
-  if (method == nullptr || g_strcmp0(method, "POST") != 0 || !name) {
-    refuseCall(rawRequest, "not a page function call");
-    return;
-  }
-  // What the engine says, not what the page says: the Origin header is set
-  // by the engine for the document that made the request, and the main
-  // frame's address is the engine's own.
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(rawRequest);
-  const char* originHeader =
-      headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  const std::string requestOrigin = originHeader != nullptr ? originHeader : "";
-  const char* mainUri = webkit_web_view_get_uri(self->view.get());
-
-  ScriptCall call;
-  call.argument = readCallArgument(rawRequest);
-  call_trace::record(arrivedAt, call.argument);
-  call.origin = page_bridge::originOf(requestOrigin);
-  call.topFrame =
-      !call.origin.empty() && mainUri != nullptr && call.origin == page_bridge::originOf(mainUri);
-
+  const std::shared_ptr<State> self = weak.lock();
+  if (!self || !self->bound || !self->view) return ScriptUndefined{};
+  const auto it = self->functions.find(call.function);
+  if (it == self->functions.end() || !it->second) return ScriptUndefined{};
+  // Copied: rebinding inside the call is allowed.
+  const WebView::NativeFunction function = it->second;
+  ScriptCall scriptCall;
+  scriptCall.argument = call.argument;
+  scriptCall.origin = call.origin;
+  scriptCall.topFrame = call.topFrame;
   ScriptValue value = ScriptUndefined{};
-  const auto it = self->functions.find(*name);
-  if (it != self->functions.end() && it->second) {
-    const WebView::NativeFunction function = it->second;  // rebinding inside the call is allowed
-    guarded("page function", [&] { value = function(call); });
-  }
-  answerCall(request.get(), page_bridge::encodeReply(value), requestOrigin);
+  guarded("page function", [&] { value = function(scriptCall); });
+  return value;
 }
 
-void deleteWeakState(gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); }
+gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  State& s = *static_cast<State*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), page_extension::kChannelMessage) != 0) {
+    return FALSE;
+  }
+  // Only the page processes of this view can send it: a new page process,
+  // whose channel takes over from the one before.
+  GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+  if (descriptors == nullptr || g_unix_fd_list_get_length(descriptors) != 1) return TRUE;
+  const int fd = g_unix_fd_list_get(descriptors, 0, nullptr);
+  if (fd < 0) return TRUE;
+  s.extensionLoads = true;
+  if (s.channel) {
+    s.channel->adopt(fd);
+  } else {
+    ::close(fd);
+  }
+  return TRUE;
+}
+
+void finishTicket(const std::unique_ptr<ScriptTicket>& ticket) {
+  if (auto window = ticket->window.lock()) {
+    std::lock_guard lock(window->mutex);
+    if (window->generation == ticket->generation && window->inFlight > 0) --window->inFlight;
+    window->room.notify_all();
+  }
+  if (ticket->finished) guarded("script finished handler", [&] { ticket->finished(); });
+}
 
 void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<ScriptTicket> ticket(static_cast<ScriptTicket*>(data));
@@ -489,14 +486,35 @@ void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   const auto value = GObjectPtr<JSCValue>::adopt(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
   const GErrorPtr error(rawError);
-  if (auto window = ticket->window.lock()) {
-    std::lock_guard lock(window->mutex);
-    if (window->generation == ticket->generation && window->inFlight > 0) --window->inFlight;
-    window->room.notify_all();
-  }
   // A script that throws has raised the page's error event already, which
   // the bootstrap script reported before this reply came.
-  if (ticket->finished) guarded("script finished handler", [&] { ticket->finished(); });
+  finishTicket(ticket);
+}
+
+void onCallDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptTicket> ticket(static_cast<ScriptTicket*>(data));
+  GError* rawError = nullptr;
+  const auto reply = GObjectPtr<WebKitUserMessage>::adopt(
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+  const GErrorPtr error(rawError);
+  const std::shared_ptr<State> self = ticket->state.lock();
+  if (error &&
+      g_error_matches(error.get(), WEBKIT_USER_MESSAGE_ERROR,
+                      WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE) &&
+      self && self->view && G_OBJECT(self->view.get()) == source) {
+    // The page's process runs without the extension (its library is missing
+    // from the run folder): the call and those after it run as scripts.
+    if (self->extensionLoads) g_warning("the page runs without the program's extension");
+    self->extensionLoads = false;
+    const std::string script = std::move(ticket->script);
+    webkit_web_view_evaluate_javascript(self->view.get(), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        self->cancellable.get(), onScriptDone, ticket.release());
+    return;
+  }
+  // Whatever the page's function raised has gone through the page's error
+  // event before the extension replied.
+  finishTicket(ticket);
 }
 
 // --- the hang guard -----------------------------------------------------------
@@ -600,12 +618,15 @@ bool attachEngine(const std::shared_ptr<State>& self) {
   State& s = *self;
   s.context = makeContext(s);
   if (!s.context) return false;
-  webkit_web_context_register_uri_scheme(s.context.get(), page_bridge::kCallScheme, onCall,
-                                         new std::weak_ptr<State>(self), deleteWeakState);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context.get());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_bridge::kCallScheme);
-  // So that a page served over https may call as well.
-  webkit_security_manager_register_uri_scheme_as_secure(security, page_bridge::kCallScheme);
+  // The page's functions and the calls of its own come through the
+  // extension, which every page process of this context loads.
+  webkit_web_context_set_web_extensions_directory(s.context.get(), s.extensionDirectory.c_str());
+  s.connections.push_back(
+      connectSignal(s.context.get(), "initialize-web-extensions", onInitializeExtensions, &s));
+  s.channel = std::make_unique<PageChannelHost>(
+      [weak = std::weak_ptr<State>(self)](const page_channel::Call& call) {
+        return runBoundFunction(weak, call);
+      });
 
   s.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string consoleSignal =
@@ -644,6 +665,7 @@ bool attachEngine(const std::shared_ptr<State>& self) {
   s.connections.push_back(connectSignal(widget, "button-press-event", onButtonPress, &s));
   s.connections.push_back(connectSignal(widget, "motion-notify-event", onMotion, &s));
   s.connections.push_back(connectSignal(widget, "context-menu", onContextMenu, &s));
+  s.connections.push_back(connectSignal(widget, "user-message-received", onUserMessage, &s));
   s.connections.push_back(connectSignal(widget, "destroy", onViewDestroy, &s));
   gtk_container_add(GTK_CONTAINER(s.window.get()), widget);
   gtk_widget_show(widget);
@@ -654,6 +676,9 @@ bool attachEngine(const std::shared_ptr<State>& self) {
 void detachEngine(State& s, bool viewBeingDestroyed) {
   stopHeartbeat(s);
   s.connections.clear();
+  // The page process's calls get no answer from here on.
+  s.channel.reset();
+  s.extensionLoads = false;
   if (s.cancellable) g_cancellable_cancel(s.cancellable.get());
   if (s.view && !viewBeingDestroyed) gtk_widget_destroy(GTK_WIDGET(s.view.get()));
   s.view.reset();
@@ -695,7 +720,18 @@ void remakeEngine(const std::shared_ptr<State>& self) {
 
 }  // namespace
 
-GtkWebView::GtkWebView() : state_(std::make_shared<State>()) {}
+std::string GtkWebView::defaultExtensionDirectory() {
+  const GCharPtr executable(g_file_read_link("/proc/self/exe", nullptr));
+  if (!executable) return page_extension::kFolderName;
+  const GCharPtr folder(g_path_get_dirname(executable.get()));
+  return std::string(folder.get()) + "/" + page_extension::kFolderName;
+}
+
+GtkWebView::GtkWebView() : GtkWebView(defaultExtensionDirectory()) {}
+
+GtkWebView::GtkWebView(std::string extensionDirectory) : state_(std::make_shared<State>()) {
+  state_->extensionDirectory = std::move(extensionDirectory);
+}
 
 GtkWebView::~GtkWebView() { unbind(); }
 
@@ -773,7 +809,7 @@ void GtkWebView::bindFunction(const std::string& name, NativeFunction function) 
   } else {
     s.functions.erase(name);
   }
-  installBootstrap(s);
+  sendFunctionNames(s);
 }
 
 void GtkWebView::setLoadFinishedHandler(LoadFinishedHandler handler) {
@@ -814,14 +850,29 @@ void GtkWebView::runScriptThen(const std::string& script, ScriptFinished finishe
     if (finished) guarded("script finished handler", [&] { finished(); });
     return;
   }
-  auto* ticket = new ScriptTicket{s.scripts, 0, std::move(finished)};
+  auto* ticket = new ScriptTicket{s.scripts, 0, std::move(finished), {}, state_};
   {
     std::lock_guard lock(s.scripts->mutex);
     ++s.scripts->inFlight;
     ticket->generation = s.scripts->generation;
   }
   // The completion always comes, also for a script the view drops when it is
-  // unbound or its page process ends.
+  // unbound or its page process ends. Calls and scripts reach the page's
+  // process over one connection, so they run in the order given.
+  if (s.extensionLoads) {
+    if (auto call = page_bridge::pageFunctionCallOf(script)) {
+      // No script to compile in the page: the extension calls the function.
+      GVariant* argument = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, call->argument.data(),
+                                                     call->argument.size(), sizeof(char));
+      ticket->script = script;
+      webkit_web_view_send_message_to_page(
+          s.view.get(),
+          webkit_user_message_new(page_extension::kCallMessage,
+                                  g_variant_new("(s@ay)", call->name.c_str(), argument)),
+          s.cancellable.get(), onCallDone, ticket);
+      return;
+    }
+  }
   webkit_web_view_evaluate_javascript(s.view.get(), script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
                                       s.cancellable.get(), onScriptDone, ticket);

@@ -1,9 +1,12 @@
 #pragma once
 // The web view of the GTK client: a WebKitGTK 4.1 view filling the main
-// window. The page's synchronous functions, its console and its errors reach
-// the program through the page bridge (page_bridge_gtk.h); scripts from the
-// program run asynchronously in the order given, with a bounded number in
-// flight.
+// window. The page's synchronous functions reach the program through the
+// program's extension in the page's process and a private channel
+// (page_extension_gtk.h, page_channel.h); its console and its errors through
+// an injected script (page_bridge_gtk.h). Scripts from the program run
+// asynchronously in the order given, with a bounded number in flight; those
+// that only call a page function with a JSON argument go to the extension,
+// which calls it without compiling a script.
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +24,13 @@ class GtkWebView final : public WebView {
   // Scripts the page may have in flight before senders are held back.
   static constexpr int kScriptWindow = 64;
 
+  // The extension's folder: "web-extension" beside the running executable.
+  static std::string defaultExtensionDirectory();
+
   GtkWebView();
+  // The page processes load the extension from `extensionDirectory`; every
+  // shared library in it is loaded, so it holds the extension alone.
+  explicit GtkWebView(std::string extensionDirectory);
   ~GtkWebView() override;
   GtkWebView(const GtkWebView&) = delete;
   GtkWebView& operator=(const GtkWebView&) = delete;
@@ -38,7 +47,8 @@ class GtkWebView final : public WebView {
   void setLocalStoragePath(const std::string& directory) override;
   void setConsoleHandler(ConsoleHandler handler) override;
   // Takes effect from the next document loaded. `name` must be a script
-  // identifier; other names are ignored.
+  // identifier; other names are ignored. The function is the top frame's
+  // alone; a call tells the function the origin of the top frame's document.
   void bindFunction(const std::string& name, NativeFunction function) override;
   void setLoadFinishedHandler(LoadFinishedHandler handler) override;
   void setRightDoubleClickHandler(GestureHandler handler) override;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -75,17 +76,23 @@ TEST_F(WebViewTest, ServerJsRunsWhileThePageScriptWaitsAndMayRunScriptsItself) {
             R"(["first answered","script from the call"])");
 }
 
-TEST_F(WebViewTest, AnIframeOfAnotherOriginIsReportedWithItsOwnOriginAndNotAsTopFrame) {
+TEST_F(WebViewTest, AnIframeOfAnotherOriginHasNoWayToTheFunctions) {
   LoopbackHttpServer other;
   other.server().set_keep_alive_max_count(1);
   other.server().Get("/frame", [](const httplib::Request&, httplib::Response& response) {
-    // The frame has no serverJS of its own; it crafts the call itself and
-    // claims to be the top page.
+    // The frame has no serverJS of its own; it tries the top page's, and the
+    // request the program once answered calls with.
     response.set_content(R"(<!doctype html><script>
-      var request = new XMLHttpRequest();
-      request.open('POST', 'orvane-call://call/serverJS', false);
-      request.send('from the frame, serverJS is ' + typeof window.serverJS);
-      parent.postMessage('frame called: ' + request.responseText, '*');
+      var tried = ['own: ' + typeof window.serverJS];
+      try { tried.push('parent: ' + parent.serverJS('from the frame')); }
+      catch (e) { tried.push('parent: ' + e.name); }
+      try {
+        var request = new XMLHttpRequest();
+        request.open('POST', 'orvane-call://call/serverJS', false);
+        request.send('from the frame');
+        tried.push('request: ' + request.status);
+      } catch (e) { tried.push('request: ' + e.name); }
+      parent.postMessage(tried.join('; '), '*');
     </script>)",
                          "text/html");
   });
@@ -102,16 +109,20 @@ TEST_F(WebViewTest, AnIframeOfAnotherOriginIsReportedWithItsOwnOriginAndNotAsTop
               std::to_string(other.port()) + "/frame'></iframe></body>");
   bindAndShow();
   ASSERT_EQ(loadAndWait(web.base() + "/")->result, kLoadSucceeded);
-  ASSERT_TRUE(runLoopUntil([&] { return !calls.empty(); }));
-  EXPECT_EQ(calls[0].argument, "from the frame, serverJS is undefined");
-  EXPECT_EQ(calls[0].origin, "http://localhost:" + std::to_string(other.port()));
-  EXPECT_FALSE(calls[0].topFrame);
+  std::string said;
+  ASSERT_TRUE(runLoopUntil([&] {
+    said = evaluate("window.frameSaid");
+    return !said.empty();
+  }));
+  EXPECT_EQ(said, "own: undefined; parent: SecurityError; request: NetworkError");
+  EXPECT_TRUE(calls.empty());
 
-  // The top page calling at the same time is still the top page.
+  // The top page calling meanwhile is still the top page.
   EXPECT_EQ(evaluate("serverJS('top')"), "ok");
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].origin, "http://127.0.0.1:" + std::to_string(web.port()));
-  EXPECT_TRUE(calls[1].topFrame);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].argument, "top");
+  EXPECT_EQ(calls[0].origin, "http://127.0.0.1:" + std::to_string(web.port()));
+  EXPECT_TRUE(calls[0].topFrame);
 }
 
 TEST_F(WebViewTest, ACallFromAPageOfAnotherOriginInTheTopFrameIsNotTheServersOrigin) {
@@ -199,9 +210,13 @@ struct Sender {
   std::thread thread;
 
   void start(GtkWebView& view, UiThread& ui, int count, const std::string& body) {
-    thread = std::thread([&, count, body] {
+    start(view, ui, count,
+          [body](int i) { return "window.got.push(" + std::to_string(i) + ");" + body; });
+  }
+  void start(GtkWebView& view, UiThread& ui, int count, std::function<std::string(int)> scriptFor) {
+    thread = std::thread([&, count, scriptFor] {
       for (int i = 0; i < count; ++i) {
-        const std::string script = "window.got.push(" + std::to_string(i) + ");" + body;
+        const std::string script = scriptFor(i);
         if (!view.waitForScriptCapacity(60s) || !ui.invoke([&] { view.runScript(script); })) {
           ++refused;
           continue;
@@ -263,6 +278,33 @@ TEST_F(WebViewTest, ASlowPageHoldsTheSenderBackInsteadOfQueuingWithoutBound) {
   }));
   EXPECT_EQ(sender.sent.load(), kCount);
   // The sender got well ahead of the page and was then held at the window.
+  EXPECT_LE(most, GtkWebView::kScriptWindow);
+  EXPECT_GE(most, GtkWebView::kScriptWindow / 2);
+  EXPECT_EQ(evaluate("JSON.stringify(window.got)"), expectedSequence(kCount));
+}
+
+TEST_F(WebViewTest, PageFunctionCallsFromAnotherThreadKeepTheOrderAndTheWindow) {
+  // What the push channel sends: clientJS2 calls, each taking the page 5 ms.
+  GtkUiThread ui;
+  addPage("/",
+          "<!doctype html><body><script>window.got = [];"
+          "window.clientJS2 = function (m) { window.got.push(m.seq);"
+          "  var end = Date.now() + 5; while (Date.now() < end) {} };"
+          "</script></body>");
+  bindAndShow();
+  ASSERT_EQ(loadAndWait(web.base() + "/")->result, kLoadSucceeded);
+
+  constexpr int kCount = 3 * GtkWebView::kScriptWindow;
+  Sender sender;
+  sender.start(view, ui, kCount, [](int i) {
+    return R"(clientJS2({"c":"board","a":"score","seq":)" + std::to_string(i) + "})";
+  });
+  int most = 0;
+  EXPECT_TRUE(runLoopUntil([&] {
+    most = std::max(most, view.scriptsInFlight());
+    return sender.done.load();
+  }));
+  EXPECT_EQ(sender.sent.load(), kCount);
   EXPECT_LE(most, GtkWebView::kScriptWindow);
   EXPECT_GE(most, GtkWebView::kScriptWindow / 2);
   EXPECT_EQ(evaluate("JSON.stringify(window.got)"), expectedSequence(kCount));

@@ -116,7 +116,7 @@ class WebViewTest : public OnGtkDesktop {
 
   LoopbackHttpServer web;
   GtkMainWindow window;
-  GtkWebView view;
+  GtkWebView view{ORVANE_WEB_EXTENSION_DIR};
   std::vector<LoadEvent> loads;
 };
 

@@ -52,7 +52,8 @@ bool InstalledProgram::install(std::string* error) {
     if (error) *error = "failed: " + command;
     return false;
   }
-  for (const char* file : {"QZorvane", "libcommon.so", "orvane.png"}) {
+  for (const char* file :
+       {"QZorvane", "libcommon.so", "orvane.png", "web-extension/liborvane-web-extension.so"}) {
     if (!std::filesystem::exists(runDirectory_ + file)) {
       if (error) *error = std::string("not installed: ") + file;
       return false;

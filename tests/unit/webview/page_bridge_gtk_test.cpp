@@ -28,17 +28,6 @@ TEST(PageBridge, OriginsAreWrittenOneWaySoTheyCompare) {
   for (const auto& c : cases) EXPECT_EQ(originOf(c.uri), c.origin) << c.uri;
 }
 
-TEST(PageBridge, RepliesCarryTheirType) {
-  EXPECT_EQ(encodeReply(ScriptUndefined{}), "u");
-  EXPECT_EQ(encodeReply(false), "b0");
-  EXPECT_EQ(encodeReply(true), "b1");
-  EXPECT_EQ(encodeReply(std::int32_t{0}), "i0");
-  EXPECT_EQ(encodeReply(std::int32_t{-2147483647 - 1}), "i-2147483648");
-  EXPECT_EQ(encodeReply(std::string()), "s");
-  EXPECT_EQ(encodeReply(std::string("i7")), "si7");
-  EXPECT_EQ(encodeReply(std::string("排行榜")), "s排行榜");
-}
-
 TEST(PageBridge, OnlyIdentifiersBecomePageFunctions) {
   for (const char* good : {"serverJS", "_x", "$", "a1", "clientJS2"}) {
     EXPECT_TRUE(isFunctionName(good)) << good;
@@ -46,15 +35,47 @@ TEST(PageBridge, OnlyIdentifiersBecomePageFunctions) {
   for (const char* bad : {"", "1a", "a-b", "a b", "a'b", "a.b", "x\n", "函数"}) {
     EXPECT_FALSE(isFunctionName(bad)) << bad;
   }
-  EXPECT_EQ(functionNameOfCallUri("orvane-call://call/serverJS"), "serverJS");
-  EXPECT_FALSE(functionNameOfCallUri("orvane-call://call/"));
-  EXPECT_FALSE(functionNameOfCallUri("orvane-call://call/a/b"));
-  EXPECT_FALSE(functionNameOfCallUri("orvane-call://call/serverJS?x"));
-  EXPECT_FALSE(functionNameOfCallUri("http://call/serverJS"));
-  // A name that is not an identifier never reaches the injected script.
-  const std::string script = bootstrapScript({"serverJS", "x');alert(1);('"});
-  EXPECT_NE(script.find("bind('serverJS');"), std::string::npos);
-  EXPECT_EQ(script.find("alert(1)"), std::string::npos);
+}
+
+TEST(PageBridge, AScriptThatOnlyCallsAPageFunctionIsToldApart) {
+  const struct {
+    const char* script;
+    const char* name;  // null: not a call of a page function
+    const char* argument;
+  } cases[] = {
+      {R"(clientJS2({"c":"sys","a":"conn"}))", "clientJS2", R"({"c":"sys","a":"conn"})"},
+      {"clientJS2()", "clientJS2", ""},
+      {"f((1))", "f", "(1)"},
+      // The text between the first opening and the last closing bracket;
+      // whether it is one JSON value is for the page's side to find out.
+      {"clientJS2(1)(2)", "clientJS2", "1)(2"},
+      {"location.reload(true)", nullptr, nullptr},
+      {"clientJS2 (1)", nullptr, nullptr},
+      {"clientJS2(1);", nullptr, nullptr},
+      {"clientJS2(1", nullptr, nullptr},
+      {"(1)", nullptr, nullptr},
+      {"", nullptr, nullptr},
+      {"1a(2)", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto call = pageFunctionCallOf(c.script);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(call) << c.script;
+      continue;
+    }
+    ASSERT_TRUE(call) << c.script;
+    EXPECT_EQ(call->name, c.name) << c.script;
+    EXPECT_EQ(call->argument, c.argument) << c.script;
+  }
+}
+
+TEST(PageBridge, TheInjectedScriptOnlyWatchesTheConsole) {
+  // One way from the page to the program: the extension's channel. The
+  // injected script makes no request of its own.
+  const std::string script = bootstrapScript();
+  EXPECT_NE(script.find("orvaneConsole"), std::string::npos);
+  EXPECT_EQ(script.find("XMLHttpRequest"), std::string::npos);
+  EXPECT_EQ(script.find("orvane-call"), std::string::npos);
 }
 
 }  // namespace
