@@ -65,8 +65,17 @@ void ProgramFixture::serve() {
           response.set_redirect("http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/");
           return;
         }
+        if (!pagePolicy.empty()) {
+          response.set_header("Content-Security-Policy", pagePolicy);
+          response.set_content(programPolicyPage(pageScriptInline), "text/html; charset=utf-8");
+          return;
+        }
         response.set_content(programTestPage(), "text/html; charset=utf-8");
       });
+  web.server().Get("/client/app/orvane/policy.js",
+                   [](const httplib::Request&, httplib::Response& response) {
+                     response.set_content(programPolicyScript(), "text/javascript");
+                   });
   web.server().Post("/report", [this](const httplib::Request& request, httplib::Response&) {
     const std::size_t bar = request.body.find('|');
     PageReport report{request.body.substr(0, bar),

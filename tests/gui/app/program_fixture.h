@@ -84,6 +84,10 @@ class ProgramFixture : public ::testing::Test {
   std::atomic<int> readinessStatus{200};  // what "/" answers
   std::atomic<int> failingPageLoads{0};   // page loads sent to a dead address
   std::string extraConfig;                // appended to config.ini
+  // Not empty: the page is sent with this Content-Security-Policy, and is the
+  // policy page (program_page.h), its script inline or a file of its own.
+  std::string pagePolicy;
+  bool pageScriptInline = true;
 
  private:
   void serve();

@@ -52,9 +52,45 @@ setInterval(function () {
       hoard.push(block);
     }, 100);
   }
+  if (command.indexOf('go ') === 0) location.href = command.substring(3);
 }, 200);
 </script></body></html>
 )html";
+}
+
+// The script of the page sent under a Content-Security-Policy. Such a page
+// may reach nothing but the program, so it reports through serverJS itself:
+// [policy] "replies" and "clientJS2" in config.ini.
+inline std::string programPolicyScript() {
+  return R"JS((function () {
+  function call(envelope) { return serverJS(JSON.stringify(envelope)); }
+  function describe(value) { return typeof value + ':' + String(value); }
+  function note(key, value) {
+    call({c: 'sys', a: 'writeini', data: {node: 'policy', key: key, value: value}});
+  }
+  var seen = [];
+  window.clientJS2 = function (message) {
+    seen.push(message.c + '/' + message.a + ' ' + JSON.stringify(message.data));
+    note('clientJS2', JSON.stringify(seen));
+  };
+  note('replies', [
+    describe(call({c: 'sys', a: 'appname'})),
+    describe(call({c: 'sys', a: 'getpid', data: {name: 'no-such-program-here'}})),
+    describe(call({c: 'sys', a: 'exists', data: {path: call({c: 'sys', a: 'runpath'}) + 'config.ini'}})),
+    describe(call({c: 'window', a: 'no-such-action'})),
+    describe(serverJS('not an envelope')),
+  ].join(';'));
+  setTimeout(function () { console.error('policy page error'); }, 0);
+})();
+)JS";
+}
+
+inline std::string programPolicyPage(bool inlineScript) {
+  return std::string(R"html(<!doctype html>
+<html><head><meta charset="utf-8"><title>排行榜</title></head><body>)html") +
+         (inlineScript ? "<script>" + programPolicyScript() + "</script>"
+                       : "<script src=\"policy.js\"></script>") +
+         "</body></html>\n";
 }
 
 }  // namespace orvane::testing
