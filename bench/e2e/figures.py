@@ -5,8 +5,15 @@ folder. Prints one table. Standard library only; see docs/performance.md for
 the method and bench/e2e/run-figures.sh for the command.
 
   figures.py --build build/release [--only NAME,...] [--keep]
+             [--baseline OTHER_BUILD] [--repeat N]
 
 NAMES: calls, latency, rate, slow, paint, memory.
+
+With --baseline, each figure is measured with the other build's client (an
+earlier version, say) right before this one's, in the same run on the same
+screen and server program, and the table shows both. With --repeat, each
+figure is measured N times (alternating with the baseline) and the table
+shows the median run of each, by the figure's headline number.
 """
 
 import argparse
@@ -570,7 +577,7 @@ def mb(kb):
     return "%.1f MB" % (kb / 1024)
 
 
-def table(results):
+def rows_of(results):
     rows = []
     if "calls" in results:
         r = results["calls"]
@@ -630,13 +637,46 @@ def table(results):
         rows.append(("client / chromium, PSS (RSS, USS)", "%.2f x (%.2f x, %.2f x)" % (
             loaded["pss"] / chromium["pss"], loaded["rss"] / chromium["rss"],
             loaded["uss"] / chromium["uss"]), "PSS <= 0.5 x"))
-    width = [max(len(row[i]) for row in rows + [("figure", "measured", "goal")])
-             for i in range(3)]
+    return rows
+
+
+def table(results, baseline=None):
+    rows = rows_of(results)
+    head = ("figure", "measured", "goal")
+    if baseline is not None:
+        before = {row[0]: row[1] for row in rows_of(baseline)}
+        rows = [(name, value, before.get(name, ""), goal) for name, value, goal in rows]
+        head = ("figure", "measured", "baseline, same run", "goal")
+    width = [max(len(row[i]) for row in rows + [head]) for i in range(len(head))]
     line = "  ".join("%-*s" for _ in width)
-    out = [line % (width[0], "figure", width[1], "measured", width[2], "goal"),
-           line % (width[0], "-" * width[0], width[1], "-" * width[1], width[2], "-" * width[2])]
-    out += [line % (width[0], a, width[1], b, width[2], c) for a, b, c in rows]
+
+    def format_row(row):
+        return line % tuple(part for pair in zip(width, row) for part in pair)
+
+    out = [format_row(head), format_row(tuple("-" * w for w in width))]
+    out += [format_row(row) for row in rows]
     return "\n".join(out)
+
+
+# The number each figure's runs are ordered by to pick the median run.
+HEADLINE = {
+    "calls": lambda r: r["mean_ms"],
+    "latency": lambda r: r["mean_ms"],
+    "rate": lambda r: r["per_s"],
+    "slow": lambda r: r["pss_growth"],
+    "paint": lambda r: r["paint_ms"],
+    "memory": lambda r: r["loaded"]["pss"],
+}
+
+
+def median_run(name, runs):
+    ordered = sorted(runs, key=HEADLINE[name])
+    return ordered[(len(ordered) - 1) // 2]
+
+
+def load_average():
+    with open("/proc/loadavg") as text:
+        return " ".join(text.read().split()[:3])
 
 
 FIGURES = {
@@ -653,30 +693,44 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(SOURCE, "build", "release"))
+    parser.add_argument("--baseline", help="another build to measure in the same run")
+    parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--only", default=",".join(FIGURES))
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     parser.add_argument("--json", help="also write every figure's details here")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
+    builds = [("", os.path.abspath(args.build))]
+    if args.baseline:
+        builds.insert(0, ("baseline", os.path.abspath(args.baseline)))
     work = tempfile.mkdtemp(prefix="orvane-figures-")
     desktop = Desktop(work)
-    results = {}
+    runs = {label: {} for label, _ in builds}
+    loads = []
     try:
         for name in args.only.split(","):
-            log("measuring " + name)
-            results[name] = FIGURES[name](build, work, desktop)
-            log(name + ": " + json.dumps({k: v for k, v in results[name].items()
-                                          if k not in ("samples", "runs", "each")}))
+            for attempt in range(args.repeat):
+                for label, build in builds:
+                    tag = (label + " " if label else "") + name
+                    log("measuring %s (%d of %d), load average %s" % (
+                        tag, attempt + 1, args.repeat, load_average()))
+                    loads.append(load_average())
+                    figure = FIGURES[name](build, work, desktop)
+                    runs[label].setdefault(name, []).append(figure)
+                    log(tag + ": " + json.dumps({k: v for k, v in figure.items()
+                                                 if k not in ("samples", "runs", "each")}))
     finally:
         desktop.stop()
         if args.keep:
             log("work folder kept: " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
+    results = {label: {name: median_run(name, found) for name, found in figures.items()}
+               for label, figures in runs.items()}
     if args.json:
         with open(args.json, "w") as out:
-            json.dump(results, out, indent=1)
-    print(table(results))
+            json.dump({"runs": runs, "load_averages": loads}, out, indent=1)
+    print(table(results[""], results.get("baseline")))
+    print("load average (1, 5, 15 min) as each figure began: " + "; ".join(loads))
 
 
 if __name__ == "__main__":
