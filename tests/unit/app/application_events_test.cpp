@@ -157,12 +157,16 @@ TEST_F(ApplicationEventsTest, WhatAPageGuardDidIsLoggedWithItsFigureAndThePageCo
     view.null.guardEndsPage({PageGuardEvent::Kind::Hung, 31}, "terminated by API");
     view.null.guardEndsPage({PageGuardEvent::Kind::OverMemory, 512}, "exceeded memory limit");
   });
-  // The push channel only hears of a page to load again; it goes on as it was.
+  // What the UI thread was given meanwhile has run.
+  onUi([] {});
+  // The push channel only hears of a page to load again; it goes on as it
+  // was. The status screen stands in for the page, shown once for both.
   const Entries expected = {
       "log 页面守护 页面 31 秒无响应,结束页面进程",
       "push.onPageLoaded 1 terminated by API",
       "log 页面守护 页面进程内存超过 512 MB,已被结束",
       "push.onPageLoaded 1 exceeded memory limit",
+      "view.loadHtml",
   };
   EXPECT_EQ(journal.entries(), expected);
 }
