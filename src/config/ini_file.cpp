@@ -285,10 +285,15 @@ bool writeIniString(const std::string& path, std::string_view section, std::stri
     // Keep everything up to the value (indentation, the key's spelling, blanks
     // around '=') and replace only the value itself. '=' is never part of a
     // two-byte character in code page 936, so its first byte is the separator.
+    // A value that brings blanks of its own replaces those after '=' too:
+    // kept, they would add up with every write of the same value.
     IniLine& line = ini.lines[pos.key];
     const std::size_t eq = line.raw.find('=');
     std::size_t valueStart = line.raw.find_first_not_of(kBlanks, eq + 1);
     if (valueStart == std::string::npos) valueStart = line.raw.size();
+    if (!value->empty() && kBlanks.find(value->front()) != std::string_view::npos) {
+      valueStart = eq + 1;
+    }
     line.raw = line.raw.substr(0, valueStart) + ini.encode(*value);
   } else {
     IniLine added;

@@ -159,6 +159,29 @@ TEST_F(IniFileTest, WritesChangeOnlyTheLineConcerned) {
   }
 }
 
+TEST_F(IniFileTest, WritingTheSameValueAgainChangesNoByte) {
+  // A page that writes its setting every few seconds must not make the file
+  // grow, whatever the value looks like.
+  for (const char* value : {"  spaced", "\tx", "plain", "\"q\"", "", " ", "tail  "}) {
+    SCOPED_TRACE(std::string("[") + value + "]");
+    for (const char* key : {"ip", "debug", "empty", "newkey"}) {
+      writeFile(path_, kFixture);
+      const char* section = std::string(key) == "ip" ? "server" : "local";
+      ASSERT_TRUE(writeIniString(path_, section, key, value));
+      const std::string once = readFile(path_);
+      ASSERT_TRUE(writeIniString(path_, section, key, value));
+      EXPECT_EQ(readFile(path_), once) << key;
+      // What is read is the value as a reader takes it: blanks and a pair of
+      // quotes around it gone.
+      std::string expected(value);
+      expected.erase(0, expected.find_first_not_of(" \t"));
+      expected.erase(expected.find_last_not_of(" \t") + 1);
+      if (expected == "\"q\"") expected = "q";
+      EXPECT_EQ(readIniString(path_, section, key, "d"), expected) << key;
+    }
+  }
+}
+
 TEST_F(IniFileTest, WriteCreatesAMissingFileAndRemoveDoesNot) {
   const std::string fresh = dir_.file("fresh.ini");
   EXPECT_TRUE(writeIniString(fresh, "server", "ip", std::nullopt));
