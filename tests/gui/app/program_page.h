@@ -34,6 +34,72 @@ report('replies', [
 ].join(';'));
 setTimeout(function () { console.error('page error on purpose'); }, 0);
 
+// serverJS with random and malformed envelopes, each with the one reply it
+// must get: false for what is no envelope, undefined for an envelope no
+// table has. Seeded, so a failure comes back the same.
+function fuzzServerJs(seed, rounds) {
+  var state = seed;
+  function next() {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    return state;
+  }
+  function pick(list) { return list[next() % list.length]; }
+  var pieces = ['a', 'Z', '0', ' ', '"', '\\', "'", ':', ',', '{', '}', '[', ']', '排', '行',
+                '\u0000', '\ud800', '\n', 'é', '😀'];
+  function text(most) {
+    var n = next() % (most + 1), s = '';
+    for (var i = 0; i < n; i++) s += pick(pieces);
+    return s;
+  }
+  function value(depth) {
+    switch (next() % 7) {
+      case 0: return null;
+      case 1: return next() % 2 === 0;
+      case 2: return (next() % 200001) - 100000;
+      case 3: return text(20);
+      case 4: {
+        var list = [];
+        for (var i = 0; depth < 4 && i < 3; i++) list.push(value(depth + 1));
+        return list;
+      }
+      case 5: {
+        var object = {};
+        // An empty name is no member to the program's reader (it refuses
+        // the text), so names have a letter.
+        if (depth < 4) object['k' + text(5)] = value(depth + 1);
+        return object;
+      }
+      default: return 1.5e300;
+    }
+  }
+  var cases = [['', false]];
+  var whole = JSON.stringify({c: 'rank', a: 'list', uid: '7', data: {k: [1, 2, 's'], n: null}});
+  for (var i = 1; i < whole.length; i++) cases.push([whole.substring(0, i), false]);
+  ['{:1}', '[1.2.3]', '[tru]', '{,}', '{"a":1,,"b":2}', '[1{}]', 'true ', '{"a":nul}', '[0x1F]',
+   '{{', '[object Object]'].forEach(function (t) { cases.push([t, false]); });
+  for (var r = 0; r < rounds; r++) {
+    var envelope = {c: next() % 4 === 0 ? pick(['window', 'sys']) : 'x' + text(8),
+                    a: 'zz' + text(8)};
+    if (next() % 2) envelope.uid = text(5);
+    if (next() % 2) envelope.notme = next() % 2 === 0;
+    if (next() % 3) envelope.data = value(0);
+    cases.push([JSON.stringify(envelope), undefined]);
+  }
+  cases.push([JSON.stringify({c: 'rank', a: 'big', data: new Array(1 << 20).join('x')}), undefined]);
+  var ok = 0, first = '';
+  function expect(argument, reply, wanted) {
+    if (reply === wanted) ok++;
+    else if (!first) first = String(argument).substring(0, 80) + ' -> ' + typeof reply + ':' + reply;
+  }
+  cases.forEach(function (c) { expect(c[0], serverJS(c[0]), c[1]); });
+  // Arguments that are no text reach it as script turns them into text.
+  [[undefined, false], [null, undefined], [123, undefined], [true, undefined], [{}, false],
+   [[], false]].forEach(function (c) { expect(c[0], serverJS(c[0]), c[1]); });
+  return ok + '/' + (cases.length + 6) + (first ? ' first: ' + first : '');
+}
+
 var hoard = [];
 setInterval(function () {
   var request = new XMLHttpRequest();
@@ -41,6 +107,7 @@ setInterval(function () {
   request.send();
   var command = request.responseText;
   if (command === 'close') call({c: 'window', a: 'close'});
+  if (command === 'fuzz') report('fuzz', fuzzServerJs(20261213, 3000));
   // A page that never comes back to its event loop.
   if (command === 'hang') for (;;) {}
   // A page that grows without end, about 100 MB a second, and stays

@@ -219,6 +219,24 @@ TEST_F(ProgramTest, AnUpdatesReloadThatFailsShowsTheStatusScreenUntilThePageIsBa
   EXPECT_TRUE(exitedWithZero(waitForExit(program)));
 }
 
+TEST_F(ProgramTest, RandomAndMalformedEnvelopesThroughServerJsGetExactlyFalseOrUndefined) {
+  const pid_t program = launch();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(waitForReport("loaded")) << "the page never loaded";
+  command("fuzz");
+  const auto outcome = waitForReport("fuzz");
+  ASSERT_TRUE(outcome) << "the page did not finish";
+  // "<right>/<all>": every call got its one reply, and no " first: " miss.
+  const auto slash = outcome->text.find('/');
+  ASSERT_NE(slash, std::string::npos) << outcome->text;
+  EXPECT_EQ(outcome->text.substr(0, slash), outcome->text.substr(slash + 1)) << outcome->text;
+  EXPECT_GT(std::stoi(outcome->text.substr(slash + 1)), 3000) << outcome->text;
+  // The program took every one of them and goes on as before.
+  EXPECT_TRUE(running(program));
+  command("close");
+  EXPECT_TRUE(exitedWithZero(waitForExit(program)));
+}
+
 TEST_F(ProgramTest, WaitsForTheServerAndEndsCleanlyOnASignalWhileWaiting) {
   readinessStatus = 503;
   const pid_t waiting = launch();
