@@ -1,4 +1,8 @@
-find_package(GTest REQUIRED)
+if(WIN32)
+  include(WindowsTesting)
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 # orvane_add_gtest(<name> LABEL unit|integration|gui [TIMEOUT s] SOURCES ... [LIBS ...])

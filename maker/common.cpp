@@ -4,14 +4,14 @@
 //
 // This build's update records each call instead of installing anything, so
 // the rest of the system can be built and run against it.
+//
+// Texts are UTF-8 on Linux. On Windows they are code page 936, as the
+// deployed library's are: what comes in is taken as such, and the envelope
+// and the records are still UTF-8 (the envelope says so).
 
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
+#include "host.h"
 #include "json_text.h"
 
 #if defined(_WIN32)
@@ -24,30 +24,24 @@ namespace {
 
 constexpr const char* kCallsLogName = "QZUpdate.calls.log";
 
-bool appendToFile(const std::string& path, const std::string& line) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  // One write per line, so lines of calls made at the same time never mix.
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+// A library text as UTF-8 for the JSON texts; null stays null.
+struct Utf8 {
+  explicit Utf8(const char* text) : isNull(text == nullptr) {
+    if (text != nullptr) value = maker::textAsUtf8(text);
   }
-  close(fd);
-  return done == line.size();
-}
+  const char* get() const { return isNull ? nullptr : value.c_str(); }
+  bool isNull;
+  std::string value;
+};
 
 }  // namespace
 
 // The host name, in a buffer of the calling thread that the next call on that
 // thread overwrites; null when the system has none to give.
 MAKER_EXPORT const char* fun_GetPCName() {
-  thread_local char name[HOST_NAME_MAX + 1];
-  if (gethostname(name, sizeof name) != 0) return nullptr;
-  name[sizeof name - 1] = '\0';
-  return name;
+  thread_local std::string name;
+  if (!maker::hostName(name)) return nullptr;
+  return name.c_str();
 }
 
 // The envelope the server reads: {"c":..,"a":..,"uid":..,"data":..,
@@ -58,13 +52,13 @@ MAKER_EXPORT const char* _fun_msg(const char* c, const char* a, const char* uid,
   thread_local std::string text;
   text.clear();
   text += "{\"c\":";
-  maker::appendJsonString(text, c != nullptr ? c : "");
+  maker::appendJsonString(text, Utf8(c != nullptr ? c : "").get());
   text += ",\"a\":";
-  maker::appendJsonString(text, a != nullptr ? a : "");
+  maker::appendJsonString(text, Utf8(a != nullptr ? a : "").get());
   text += ",\"uid\":";
-  maker::appendJsonString(text, uid != nullptr ? uid : "");
+  maker::appendJsonString(text, Utf8(uid != nullptr ? uid : "").get());
   text += ",\"data\":";
-  maker::appendJsonString(text, data);
+  maker::appendJsonString(text, Utf8(data).get());
   text += ",\"char\":\"utf-8\"}";
   return text.c_str();
 }
@@ -77,7 +71,7 @@ MAKER_EXPORT void _fun_update(const char* description, const char* product, cons
                               const char* seventh, const char* eighth, const char* executable) {
   if (description == nullptr) return;
   const std::string path = description;
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(maker::kPathSeparators);
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 
   std::string line = "[";
@@ -85,8 +79,8 @@ MAKER_EXPORT void _fun_update(const char* description, const char* product, cons
                              temporary,   seventh, eighth,  executable};
   for (const char* argument : arguments) {
     if (line.size() > 1) line += ',';
-    maker::appendJsonString(line, argument);
+    maker::appendJsonString(line, Utf8(argument).get());
   }
   line += "]\n";
-  appendToFile(folder + kCallsLogName, line);
+  maker::appendToFile(folder + kCallsLogName, line);
 }

@@ -1,8 +1,7 @@
 #include "config/config_keys.h"
 
-#include <sys/stat.h>
-
 #include "config/ini_file.h"
+#include "sys/file_system.h"
 #include "sys/number_text.h"
 
 namespace orvane {
@@ -16,8 +15,7 @@ int readConfigInt(const std::string& configPath, const ConfigKey& key) {
 }
 
 bool createConfigIfMissing(const std::string& configPath) {
-  struct stat st {};
-  if (stat(configPath.c_str(), &st) == 0) return true;
+  if (files::exists(configPath)) return true;
   return writeIniString(configPath, kServerIp.section, kServerIp.key, kServerIp.defaultValue);
 }
 

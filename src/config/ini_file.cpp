@@ -1,17 +1,12 @@
 #include "config/ini_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "sys/codepage.h"
+#include "sys/file_system.h"
 #include "sys/utf.h"
 
 namespace orvane {
@@ -150,63 +145,8 @@ IniPosition locate(const IniText& ini, std::string_view section, std::string_vie
   return pos;
 }
 
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult readWholeFile(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  out.clear();
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return ReadResult::Failed;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return ReadResult::Ok;
-}
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Replaces the file's contents so that a reader (or a crash) sees either the
-// old file or the new one, never half of each: write a sibling, then rename
-// it over. When the folder does not allow that, the file is rewritten in place.
-bool storeFile(const std::string& path, std::string_view data, bool exists) {
-  std::string target = path;
-  struct stat st {};
-  if (exists) {
-    if (char* real = realpath(path.c_str(), nullptr)) {  // write through a symbolic link
-      target = real;
-      free(real);
-    }
-    if (stat(target.c_str(), &st) != 0) return false;
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      const bool ok = fchmod(fd, st.st_mode & 07777) == 0 && writeAll(fd, data) && fsync(fd) == 0;
-      close(fd);
-      if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
-      unlink(temp.c_str());
-    }
-  }
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool ok = writeAll(fd, data);
-  return close(fd) == 0 && ok;
-}
+using files::ReadResult;
+using files::readWholeFile;
 
 bool breaksLines(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -322,7 +262,7 @@ bool writeIniString(const std::string& path, std::string_view section, std::stri
     out += line.raw;
     out += line.eol;
   }
-  return storeFile(path, out, read == ReadResult::Ok);
+  return files::replaceFile(path, out);
 }
 
 }  // namespace orvane

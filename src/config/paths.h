@@ -1,12 +1,26 @@
 #pragma once
 // Path text operations. Pure text: nothing here touches the file system.
-// An empty input always gives an empty result.
+// An empty input always gives an empty result. The examples are Linux paths;
+// on Windows the separator is '\\' ("C:\\orvane\\").
 
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
+// The platform's folder separator: what the program writes into paths it
+// builds. Windows also takes '/', and the operations here accept both there.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
 inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
+inline constexpr bool isPathSeparator(char c) {
+  return kPathSeparators.find(c) != std::string_view::npos;
+}
 
 // The folder part of a path, ending in one separator: a trailing separator is
 // removed first, then the last component. "/opt/orvane/orvane" and

@@ -1,11 +1,5 @@
 #include "log/log_writer.h"
 
-#include <dirent.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <memory>
 #include <utility>
 
@@ -13,6 +7,9 @@
 #include "log/ensure_directory.h"
 #include "log/log_line.h"
 #include "log/start_thread.h"
+#include "sys/file_system.h"
+#include "sys/signal_safe.h"
+#include "sys/thread_name.h"
 
 namespace orvane {
 namespace {
@@ -22,10 +19,6 @@ constexpr std::size_t kFileBufferSize = 64 * 1024;
 bool sameMinute(const LocalTime& a, const LocalTime& b) {
   return sameDay(a, b) && a.hour == b.hour && a.minute == b.minute;
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 }  // namespace
 
@@ -49,7 +42,8 @@ bool LogWriter::open(std::string_view appName, std::string_view baseDirectory) {
   if (closingFlag_.load()) return false;
   if (appName_.empty()) {
     appName_ = std::string(appName);
-    folder_ = withTrailingSeparator(std::string(baseDirectory)) + "log/" + appName_ + "_log/";
+    folder_ = withTrailingSeparator(std::string(baseDirectory)) + "log" + kPathSeparator +
+              appName_ + "_log" + kPathSeparator;
     ensureDirectory(folder_);  // a failure shows when the file will not open
   }
   {
@@ -91,23 +85,17 @@ void LogWriter::write(std::string_view category, std::string_view message) {
 }
 
 bool LogWriter::awaitWrittenThrough(std::chrono::milliseconds limit) const noexcept {
-  // Only atomics, clock_gettime, nanosleep and a raw system call: all of it
-  // may run inside a signal handler.
+  // Only atomics, a monotonic clock, a short sleep and the thread's id: all
+  // of it may run inside a signal handler.
   const long writer = writerTid_.load(std::memory_order_acquire);
-  if (writer == 0 || writer == static_cast<long>(syscall(SYS_gettid))) return false;
+  if (writer == 0 || writer == signal_safe::currentThreadId()) return false;
   const std::uint64_t target = queuedSerial_.load(std::memory_order_acquire);
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  const long long limitNs = static_cast<long long>(limit.count()) * 1'000'000;
+  const std::int64_t start = signal_safe::monotonicNanoseconds();
+  const std::int64_t limitNs = static_cast<std::int64_t>(limit.count()) * 1'000'000;
   for (;;) {
     if (writtenThrough_.load(std::memory_order_acquire) >= target) return true;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long spent =
-        (now.tv_sec - start.tv_sec) * 1'000'000'000LL + (now.tv_nsec - start.tv_nsec);
-    if (spent >= limitNs) return false;
-    const timespec pause{0, 1'000'000};
-    nanosleep(&pause, nullptr);
+    if (signal_safe::monotonicNanoseconds() - start >= limitNs) return false;
+    signal_safe::pauseOneMillisecond();
   }
 }
 
@@ -143,8 +131,8 @@ bool LogWriter::close() {
 
 void LogWriter::writerLoop() {
   writerId_.store(std::this_thread::get_id());
-  writerTid_.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_release);
-  pthread_setname_np(pthread_self(), "orvane-log");
+  writerTid_.store(signal_safe::currentThreadId(), std::memory_order_release);
+  nameCurrentThread("orvane-log");
   std::deque<std::string> batch;
   for (;;) {
     wakeEvent_.wait();
@@ -213,7 +201,7 @@ bool LogWriter::openDayFile(const LocalTime& today) {
   if (folder_.empty()) return false;
   // Append mode: created when missing, never truncated, always written at
   // the end; other programs may read it meanwhile.
-  logFile_ = std::fopen((folder_ + dayFileName(today)).c_str(), "abe");
+  logFile_ = files::openForAppend(folder_ + dayFileName(today));
   if (logFile_ == nullptr) {
     haveFailedOpen_ = true;
     failedOpenAt_ = today;
@@ -238,16 +226,11 @@ void LogWriter::purge() {
 
   const int month = options_.clock().month;
   const int previousMonth = month == 1 ? 12 : month - 1;
-  const std::unique_ptr<DIR, DirCloser> dir(opendir(logFolder.c_str()));
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir.get())) {
+  for (const std::string& name : files::fileNamesIn(logFolder)) {
     if (closingFlag_.load()) return;
-    const std::string_view name = entry->d_name;
     if (!isDayFileName(name)) continue;  // only files this log wrote
     const int fileMonth = (name[4] - '0') * 10 + (name[5] - '0');
-    if (fileMonth != month && fileMonth != previousMonth) {
-      unlink((logFolder + std::string(name)).c_str());
-    }
+    if (fileMonth != month && fileMonth != previousMonth) files::removeFile(logFolder + name);
   }
 }
 

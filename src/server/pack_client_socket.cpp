@@ -1,6 +1,7 @@
 #include "server/pack_client_socket.h"
 
 #include <asio/connect.hpp>
+#include <asio/error.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
@@ -20,13 +21,15 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 // A body still missing at least this much is read into the decoder directly.
 constexpr std::size_t kDirectReadThreshold = 16 * 1024;
 
-// Handlers report errno-style codes. Name resolution errors come from their
-// own category and are reported as an unusable address.
+// Handlers report the system's socket error numbers: errno values, Winsock's
+// on Windows (asio's basic errors are those numbers on each system). Name
+// resolution errors come from their own category and are reported as an
+// unreachable host.
 int errorNumber(const asio::error_code& ec) {
   if (!ec) return 0;
   if (ec.category() == asio::system_category()) return ec.value();
   if (ec == asio::error::eof) return 0;
-  return EADDRNOTAVAIL;
+  return asio::error::host_unreachable;
 }
 
 }  // namespace
@@ -158,7 +161,7 @@ void PackClientSocket::beginConnect(const std::string& address, std::uint16_t po
   session->timer.expires_after(std::chrono::milliseconds(connectTimeoutMs_.load()));
   session->timer.async_wait([this, session](const asio::error_code& ec) {
     if (ec || !session->alive || session->connected) return;
-    finish(session, SocketOperation::Connect, ETIMEDOUT);
+    finish(session, SocketOperation::Connect, asio::error::timed_out);
   });
 
   auto onConnect = [this, session](const asio::error_code& ec, const auto&) {
@@ -235,7 +238,7 @@ void PackClientSocket::readNext(const SessionPtr& session) {
                       : session->decoder.feed(
                             std::span<const std::uint8_t>(session->readBuffer.data(), n), onPack);
     } catch (const std::bad_alloc&) {
-      finish(session, SocketOperation::Receive, ENOMEM);
+      finish(session, SocketOperation::Receive, asio::error::no_memory);
       return;
     }
     if (status == PackDecodeStatus::BadLength) {
@@ -309,7 +312,8 @@ void PackClientSocket::finish(const SessionPtr& session, SocketOperation operati
 
   // A failed synchronous connect is reported by start()'s result alone.
   const bool report = session->connected || session->asyncConnect;
-  if (!session->connected) lastError_.store(errorCode != 0 ? errorCode : ECANCELED);
+  if (!session->connected)
+    lastError_.store(errorCode != 0 ? errorCode : asio::error::operation_aborted);
   Waiter waiter = std::move(session->waiter);
   // Stopped before the close handler runs, so the handler and whoever it
   // tells already see a client that can be started again; a new connection's

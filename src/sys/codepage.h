@@ -6,7 +6,9 @@
 // Neither conversion fails: a byte sequence that is not valid in the source
 // becomes U+FFFD (towards UTF-8) or '?' (towards 936, also used for
 // characters that code page 936 cannot hold), as Windows does when it is not
-// asked to fail on bad input.
+// asked to fail on bad input. The code page's user-defined areas count as
+// unmapped (Linux's tables have none; Windows maps them to private use
+// characters), so the two clients convert alike.
 
 #include <string>
 #include <string_view>

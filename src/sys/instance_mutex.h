@@ -9,7 +9,16 @@
 // can be made there (a missing or read-only folder), the guard falls back to
 // a hidden file in the user's home folder; copies of one user find the same
 // places in the same order, so they still meet on one file.
+//
+// On Windows it is a named mutex in the session's namespace, owned from
+// acquire to release; a mutex whose holder ended without releasing it
+// (abandoned) counts as acquired. Ownership belongs to the thread that
+// acquired: the same thread acquiring again through another object succeeds.
+// The first place's folder and prefix, made a valid name, go before the
+// mutex name (none by default), so tests with folders of their own do not
+// meet.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,21 +51,24 @@ class InstanceMutex {
   bool acquire(std::string_view name);
   // Lets go of the guard; nothing happens when none is held.
   void release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return native_ != kNone; }
 
   // After an acquire that found no usable place: every lock file tried with
   // the system's reason. Empty otherwise.
   const std::string& problem() const { return problem_; }
-  // The lock file held; empty while none is.
+  // The lock file held (on Windows, the mutex's name); empty while none is.
   const std::string& heldPath() const { return heldPath_; }
 
-  // The lock file in the first place that stands for `name`.
+  // The lock file in the first place that stands for `name` (on Windows,
+  // the mutex's name).
   std::string lockFilePath(std::string_view name) const;
   const std::vector<LockPlace>& places() const { return places_; }
 
  private:
+  static constexpr std::intptr_t kNone = -1;
   std::vector<LockPlace> places_;
-  int fd_ = -1;
+  // The lock file's descriptor, or on Windows the mutex's handle.
+  std::intptr_t native_ = kNone;
   std::string heldPath_;
   std::string problem_;
 };

@@ -72,7 +72,7 @@ bool InstanceMutex::acquire(std::string_view name) {
       rc = flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
-      fd_ = fd;
+      native_ = fd;
       heldPath_ = path;
       return true;
     }
@@ -87,11 +87,11 @@ bool InstanceMutex::acquire(std::string_view name) {
 }
 
 void InstanceMutex::release() {
-  if (fd_ < 0) return;
+  if (native_ == kNone) return;
   // The file stays: removing it would let a starter that already opened it
   // lock a file nobody else can find any more.
-  close(fd_);
-  fd_ = -1;
+  close(static_cast<int>(native_));
+  native_ = kNone;
   heldPath_.clear();
 }
 

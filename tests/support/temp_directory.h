@@ -2,11 +2,10 @@
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes away.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -15,8 +14,15 @@ namespace orvane::testing {
 class TempDirectory {
  public:
   TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("orvane-test-" + std::to_string(random()));
+      // false when it exists already: someone else's, try another name
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate.string();
+    }
   }
   ~TempDirectory() {
     std::error_code ignored;
@@ -27,7 +33,9 @@ class TempDirectory {
 
   // The folder, without a trailing separator.
   const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const { return path_ + kSeparator + name; }
+
+  static constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
  private:
   std::string path_;

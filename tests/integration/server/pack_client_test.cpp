@@ -1,12 +1,8 @@
 #include "server/pack_client.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <asio/error.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <fstream>
@@ -15,6 +11,7 @@
 #include <thread>
 
 #include "server/pack_framing.h"
+#include "support/http_server/loopback_sockets.h"
 #include "support/pack_server/pack_test_server.h"
 
 namespace orvane {
@@ -253,7 +250,7 @@ TEST_F(PackClientTest, ServerResetIsReportedAsReceiveError) {
   ASSERT_TRUE(events_.waitForCloses(1));
   const CloseEvent close = events_.closes()[0];
   EXPECT_EQ(close.operation, SocketOperation::Receive);
-  EXPECT_EQ(close.errorCode, ECONNRESET);
+  EXPECT_EQ(close.errorCode, asio::error::connection_reset);
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
 }
 
@@ -267,7 +264,7 @@ std::uint16_t closedPort() {
 TEST_F(PackClientTest, ConnectToClosedPortFailsAndStaysStopped) {
   EXPECT_FALSE(packs_.start(client_, kLocalhost, closedPort()));
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
-  EXPECT_EQ(packs_.lastError(client_), ECONNREFUSED);
+  EXPECT_EQ(packs_.lastError(client_), asio::error::connection_refused);
   EXPECT_FALSE(packs_.start(client_, "no-such-host.invalid", 80));
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
   EXPECT_NE(packs_.lastError(client_), 0);
@@ -283,7 +280,7 @@ TEST_F(PackClientTest, AsynchronousConnectReportsFailureThroughCloseHandler) {
   EXPECT_TRUE(packs_.start(client_, kLocalhost, closedPort(), true));
   ASSERT_TRUE(events_.waitForCloses(1));
   EXPECT_EQ(events_.closes()[0].operation, SocketOperation::Connect);
-  EXPECT_EQ(events_.closes()[0].errorCode, ECONNREFUSED);
+  EXPECT_EQ(events_.closes()[0].errorCode, asio::error::connection_refused);
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
 
   EXPECT_TRUE(packs_.start(client_, kLocalhost, server_.port(), true));
@@ -291,62 +288,23 @@ TEST_F(PackClientTest, AsynchronousConnectReportsFailureThroughCloseHandler) {
   EXPECT_TRUE(server_.waitForClients(1, kWait));
 }
 
-// A loopback listener whose accept queue is full: the kernel drops further
-// SYNs, so a connect to it neither succeeds nor fails until it gives up.
-class BlackholeListener {
- public:
-  BlackholeListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    // Fill the queue until a connect hangs.
-    for (int i = 0; i < 64; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 300) == 0) {
-        ::close(fd);
-        full_ = true;
-        return;
-      }
-      fillers_.push_back(fd);
-    }
-  }
-  ~BlackholeListener() {
-    for (const int fd : fillers_) ::close(fd);
-    if (listener_ >= 0) ::close(listener_);
-  }
-  bool ready() const { return full_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  bool full_ = false;
-  std::vector<int> fillers_;
-};
-
 TEST_F(PackClientTest, ConnectToBlackholeGivesUpAfterTheTimeout) {
-  BlackholeListener blackhole;
-  ASSERT_TRUE(blackhole.ready());
+  // Its accept queue is full: the kernel drops further connection attempts,
+  // so a connect neither succeeds nor fails until it gives up.
+  testing::FullListener blackhole;
+  ASSERT_TRUE(blackhole.listening());
   ASSERT_TRUE(packs_.setConnectTimeout(client_, 300ms));
   EXPECT_FALSE(packs_.start(client_, kLocalhost, blackhole.port()));
-  EXPECT_EQ(packs_.lastError(client_), ETIMEDOUT);
+  EXPECT_EQ(packs_.lastError(client_), asio::error::timed_out);
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
   EXPECT_TRUE(events_.closes().empty());
 }
 
 TEST_F(PackClientTest, StopDuringConnectEndsTheWaitingStart) {
-  BlackholeListener blackhole;
-  ASSERT_TRUE(blackhole.ready());
+  // Its accept queue is full: the kernel drops further connection attempts,
+  // so a connect neither succeeds nor fails until it gives up.
+  testing::FullListener blackhole;
+  ASSERT_TRUE(blackhole.listening());
   ASSERT_TRUE(packs_.setConnectTimeout(client_, 60s));
   std::promise<bool> started;
   std::thread connecting(
@@ -357,7 +315,7 @@ TEST_F(PackClientTest, StopDuringConnectEndsTheWaitingStart) {
   ASSERT_EQ(result.wait_for(kWait), std::future_status::ready);
   EXPECT_FALSE(result.get());
   connecting.join();
-  EXPECT_EQ(packs_.lastError(client_), ECANCELED);
+  EXPECT_EQ(packs_.lastError(client_), asio::error::operation_aborted);
   EXPECT_EQ(packs_.getState(client_), PackClientState::Stopped);
 }
 
@@ -493,7 +451,8 @@ TEST_F(PackClientTest, KeepAliveProbesAnIdleLinkAfterSixtySeconds) {
   } while (std::chrono::steady_clock::now() < deadline);
   ASSERT_TRUE(timer.has_value());
   ASSERT_EQ(timer->kind, 2) << "keep-alive timer armed";
-  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  // /proc/net/tcp counts in the kernel's USER_HZ, 100 on every PC architecture.
+  constexpr long ticksPerSecond = 100;
   EXPECT_LE(timer->ticksLeft, 60 * ticksPerSecond);
   EXPECT_GT(timer->ticksLeft, 30 * ticksPerSecond) << "idle time is 60 s, not the system's 2 h";
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <asio/error.hpp>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -479,7 +480,8 @@ TEST_F(PushChannelTest, ALinkTheServerEndsIsReconnectedToAFreshlyAskedPort) {
   // An orderly close, then a reset.
   const Case cases[] = {
       {[&] { return push.closeClient(first); }, moved, 0},
-      {[&] { return moved.resetClient(moved.clients().front()); }, movedAgain, ECONNRESET},
+      {[&] { return moved.resetClient(moved.clients().front()); }, movedAgain,
+       asio::error::connection_reset},
   };
   int round = 0;
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 #pragma once
 // Loopback sockets for the failure paths of network clients.
 
+#include <cstdint>
+
 namespace orvane::testing {
 
 // A TCP socket on 127.0.0.1 that listens and never accepts: connections
@@ -18,7 +20,7 @@ class SilentListener {
   int port() const { return port_; }
 
  private:
-  int socket_ = -1;
+  std::intptr_t socket_ = -1;  // a descriptor, or a SOCKET on Windows
   int port_ = -1;
 };
 
@@ -38,8 +40,8 @@ class FullListener {
   int port() const { return port_; }
 
  private:
-  int socket_ = -1;
-  int filler_ = -1;
+  std::intptr_t socket_ = -1;
+  std::intptr_t filler_ = -1;
   int port_ = -1;
 };
 

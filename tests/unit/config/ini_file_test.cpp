@@ -1,7 +1,6 @@
 #include "config/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -230,15 +229,17 @@ TEST_F(IniFileTest, ByteOrderMarkIsNotPartOfTheFirstSection) {
   EXPECT_EQ(readFile(path_), "\xEF\xBB\xBF[server]\nip=2\n");
 }
 
+#if !defined(_WIN32)  // symbolic links as POSIX systems have them
 TEST_F(IniFileTest, WriteGoesThroughASymbolicLink) {
   const std::string real = dir_.file("real.ini");
   writeFile(real, "[server]\nip=1\n");
   const std::string link = dir_.file("link.ini");
-  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  std::filesystem::create_symlink(real, link);
   ASSERT_TRUE(writeIniString(link, "server", "ip", "2"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(readFile(real), "[server]\nip=2\n");
 }
+#endif
 
 TEST_F(IniFileTest, ConcurrentWritesFromThreadsAreAllKept) {
   constexpr int kThreads = 4;

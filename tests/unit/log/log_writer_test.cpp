@@ -1,7 +1,6 @@
 #include "log/log_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/paths.h"
 #include "log/log_line.h"
 #include "support/temp_directory.h"
 #include "support/wait_until.h"
@@ -101,8 +101,8 @@ class LogWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    base_ = dir_.path() + "/";
-    folder_ = base_ + "log/orvane_log/";
+    base_ = dir_.path() + kPathSeparator;
+    folder_ = base_ + "log" + kPathSeparator + "orvane_log" + kPathSeparator;
   }
 
   LogWriterOptions optionsWith(TestClock& clock) {
@@ -305,6 +305,7 @@ TEST_F(LogWriterTest, DayFileThatCannotBeOpenedAtRollOverIsRetried) {
   EXPECT_TRUE(fs::is_directory(folder_ + "20240106.txt"));
 }
 
+#if !defined(_WIN32)  // a full disk stood in for by Linux's /dev/full
 TEST_F(LogWriterTest, FullDiskLosesLinesWithoutHarm) {
   TestClock clock(kJan5Morning);
   ASSERT_TRUE(fs::create_directories(folder_));
@@ -314,6 +315,7 @@ TEST_F(LogWriterTest, FullDiskLosesLinesWithoutHarm) {
   for (int i = 0; i < 20000; ++i) log.write("c", "no space left");
   EXPECT_TRUE(log.close());
 }
+#endif
 
 struct PurgeCase {
   const char* name;

@@ -1,11 +1,11 @@
-#include "support/http_server/loopback_sockets.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "support/http_server/loopback_sockets.h"
 
 namespace orvane::testing {
 
@@ -49,7 +49,7 @@ SilentListener::SilentListener() {
 
 SilentListener::~SilentListener() {
   if (socket_ >= 0) {
-    ::close(socket_);
+    ::close(static_cast<int>(socket_));
   }
 }
 
@@ -83,10 +83,10 @@ FullListener::FullListener() {
 
 FullListener::~FullListener() {
   if (filler_ >= 0) {
-    ::close(filler_);
+    ::close(static_cast<int>(filler_));
   }
   if (socket_ >= 0) {
-    ::close(socket_);
+    ::close(static_cast<int>(socket_));
   }
 }
 

@@ -1,6 +1,6 @@
-#include "log/log_clock.h"
-
 #include <time.h>
+
+#include "log/log_clock.h"
 
 namespace orvane {
 

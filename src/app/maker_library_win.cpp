@@ -1,0 +1,80 @@
+#include "app/maker_library_win.h"
+
+#include <windows.h>
+
+#include <array>
+
+#include "sys/codepage.h"
+#include "sys/wide_text_win.h"
+
+namespace orvane {
+namespace {
+
+template <typename Function>
+Function lookUp(HMODULE module, const char* name) {
+  // GetProcAddress answers a generic function pointer; the library's
+  // declared type is what the call needs.
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::optional<std::string> toLibraryText(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return utf8ToGbk(*text);
+}
+
+const char* pointerTo(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+}  // namespace
+
+std::string makerLibraryPath(const AppConfig& config) {
+  return config.runDirectory + std::string(kMakerLibraryFileName);
+}
+
+void LoadedMakerLibrary::Unloader::operator()(void* module) const {
+  FreeLibrary(static_cast<HMODULE>(module));
+}
+
+LoadedMakerLibrary::LoadedMakerLibrary(const std::string& libraryPath) {
+  // No "cannot find the library" box from the system: a missing library is
+  // a result here.
+  const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryW(text::toWide(libraryPath).c_str());
+  SetErrorMode(previousMode);
+  module_.reset(module);
+  if (module == nullptr) return;
+  getPcName_ = lookUp<GetPcNameFunction>(module, "fun_GetPCName");
+  message_ = lookUp<MessageFunction>(module, "_fun_msg");
+  update_ = lookUp<UpdateFunction>(module, "_fun_update");
+}
+
+LoadedMakerLibrary::~LoadedMakerLibrary() = default;
+
+std::string LoadedMakerLibrary::machineName() {
+  if (getPcName_ == nullptr) return {};
+  const char* name = getPcName_();
+  return name != nullptr ? gbkToUtf8(name) : std::string();
+}
+
+std::string LoadedMakerLibrary::loginText(const std::string& c, const std::string& a,
+                                          const std::string& uid,
+                                          const std::optional<std::string>& data) {
+  if (message_ == nullptr) return {};
+  const std::optional<std::string> libraryData = toLibraryText(data);
+  // Copied at once: the library reuses its buffer on the next call.
+  const char* text = message_(utf8ToGbk(c).c_str(), utf8ToGbk(a).c_str(), utf8ToGbk(uid).c_str(),
+                              pointerTo(libraryData));
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+void LoadedMakerLibrary::update(const UpdateArguments& arguments) {
+  if (update_ == nullptr) return;
+  std::array<std::optional<std::string>, 9> texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = toLibraryText(arguments[i]);
+  update_(pointerTo(texts[0]), pointerTo(texts[1]), pointerTo(texts[2]), pointerTo(texts[3]),
+          pointerTo(texts[4]), pointerTo(texts[5]), pointerTo(texts[6]), pointerTo(texts[7]),
+          pointerTo(texts[8]));
+}
+
+}  // namespace orvane
