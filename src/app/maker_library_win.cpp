@@ -26,6 +26,22 @@ const char* pointerTo(const std::optional<std::string>& text) {
   return text ? text->c_str() : nullptr;
 }
 
+// The system's text for an error code, as program text.
+std::string systemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message(buffer != nullptr ? buffer : L"", n);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return "error " + std::to_string(error) +
+         (message.empty() ? "" : " (" + text::fromWide(message) + ")");
+}
+
 }  // namespace
 
 std::string makerLibraryPath(const AppConfig& config) {
@@ -41,12 +57,21 @@ LoadedMakerLibrary::LoadedMakerLibrary(const std::string& libraryPath) {
   // a result here.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE module = LoadLibraryW(text::toWide(libraryPath).c_str());
+  const DWORD error = GetLastError();
   SetErrorMode(previousMode);
   module_.reset(module);
-  if (module == nullptr) return;
+  if (module == nullptr) {
+    problem_ = makerLibraryLoadFailure(libraryPath, systemMessage(error));
+    return;
+  }
   getPcName_ = lookUp<GetPcNameFunction>(module, "fun_GetPCName");
   message_ = lookUp<MessageFunction>(module, "_fun_msg");
   update_ = lookUp<UpdateFunction>(module, "_fun_update");
+  std::vector<std::string> missing;
+  if (getPcName_ == nullptr) missing.emplace_back("fun_GetPCName");
+  if (message_ == nullptr) missing.emplace_back("_fun_msg");
+  if (update_ == nullptr) missing.emplace_back("_fun_update");
+  if (!missing.empty()) problem_ = makerLibraryMissingFunctions(libraryPath, missing);
 }
 
 LoadedMakerLibrary::~LoadedMakerLibrary() = default;

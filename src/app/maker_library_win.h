@@ -1,8 +1,9 @@
 #pragma once
 // The maker's library common.dll, loaded by name from the program's run
 // folder. Its three functions are looked up once, when it is loaded; a
-// missing library or function is no error: the machine name and message
-// texts are then empty and an update does nothing.
+// missing library or function does not stop the program: the machine name
+// and message texts are then empty and an update does nothing, and problem()
+// says why.
 //
 // The library's texts are code page 936 (the deployed library is written for
 // it): program text is converted on the way in, the machine name on the way
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/maker_library.h"
 
@@ -37,6 +39,7 @@ class LoadedMakerLibrary final : public MakerLibrary {
   std::string loginText(const std::string& c, const std::string& a, const std::string& uid,
                         const std::optional<std::string>& data) override;
   void update(const UpdateArguments& arguments) override;
+  std::string problem() const override { return problem_; }
 
  private:
   // The library's functions use the C calling convention (cdecl on i686).
@@ -53,6 +56,7 @@ class LoadedMakerLibrary final : public MakerLibrary {
   GetPcNameFunction getPcName_ = nullptr;
   MessageFunction message_ = nullptr;
   UpdateFunction update_ = nullptr;
+  std::string problem_;
 };
 
 }  // namespace orvane

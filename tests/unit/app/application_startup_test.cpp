@@ -99,6 +99,7 @@ TEST_F(ApplicationStartupTest, SecondCopyLeavesWithoutTouchingAnything) {
   EXPECT_TRUE(first.held());
 }
 
+#if !defined(_WIN32)  // a folder for lock files is the Linux guard's; Windows has a named mutex
 TEST_F(ApplicationStartupTest, NoPlaceForTheLockRunsUnguardedAndSaysSo) {
   // The guard's only folder is gone: no lock file can be made at all, which
   // is not another copy running.
@@ -121,6 +122,7 @@ TEST_F(ApplicationStartupTest, NoPlaceForTheLockRunsUnguardedAndSaysSo) {
   EXPECT_EQ(fromVersion[1], line);
   EXPECT_FALSE(instance.guard.held());
 }
+#endif
 
 TEST_F(ApplicationStartupTest, CreatesConfigOnlyWhenMissing) {
   ASSERT_EQ(start(), StartupResult::Running);
