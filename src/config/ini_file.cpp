@@ -50,6 +50,14 @@ struct IniText {
   std::vector<IniLine> lines;
 
   std::string decode(std::string_view raw) const { return gbk ? gbkToUtf8(raw) : std::string(raw); }
+  // A name as this file can hold it. In a code page 936 file a character the
+  // code page lacks is stored as '?', so a name is looked for as it would be
+  // stored (as the Windows profile functions, which convert it first, do);
+  // looked for as given, it would never be found again, and every write
+  // would add it anew.
+  std::string asStored(std::string_view name) const {
+    return gbk ? gbkToUtf8(utf8ToGbk(name)) : std::string(name);
+  }
   std::string encode(std::string_view text) const {
     return gbk ? utf8ToGbk(text) : std::string(text);
   }
@@ -185,7 +193,7 @@ std::string readIniString(const std::string& path, std::string_view section, std
   std::string content;
   if (readWholeFile(path, content) == ReadResult::Ok) {
     const IniText ini = parseIni(content);
-    const IniPosition pos = locate(ini, trim(section), trim(key));
+    const IniPosition pos = locate(ini, ini.asStored(trim(section)), ini.asStored(trim(key)));
     if (pos.key != std::string::npos) {
       return truncateForBuffer(withoutQuotes(ini.lines[pos.key].value), bufferSize);
     }
@@ -215,7 +223,7 @@ bool writeIniString(const std::string& path, std::string_view section, std::stri
   if (read == ReadResult::Missing && !value) return true;
 
   IniText ini = parseIni(content);
-  const IniPosition pos = locate(ini, section, key);
+  const IniPosition pos = locate(ini, ini.asStored(section), ini.asStored(key));
   const std::string eol = ini.defaultEol();
 
   if (!value) {

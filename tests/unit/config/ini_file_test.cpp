@@ -222,6 +222,31 @@ TEST_F(IniFileTest, FileFromWindowsInCodePage936IsReadAndStaysInIt) {
   EXPECT_EQ(readIniString(path_, "选择", "ip", "d"), "榜");
 }
 
+TEST_F(IniFileTest, NamesACodePage936FileCannotHoldAreFoundAgainAsItStoresThem) {
+  // The page writes under names with characters code page 936 lacks; the
+  // file stores '?' for them. Written again, the key is found where it went
+  // instead of being added anew each time, and it reads back.
+  const std::string gbk = "[\xD1\xA1\xD4\xF1]\r\nname=\xC5\xC5\xD0\xD0\r\n";
+  writeFile(path_, gbk);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(writeIniString(path_, "面板😀", "键😀", "1"));
+    ASSERT_TRUE(writeIniString(path_, "选择", "图😀", "2"));
+  }
+  EXPECT_EQ(readFile(path_),
+            "[\xD1\xA1\xD4\xF1]\r\nname=\xC5\xC5\xD0\xD0\r\n"
+            "\xCD\xBC?=2\r\n"
+            "[\xC3\xE6\xB0\xE5?]\r\n\xBC\xFC?=1\r\n");
+  EXPECT_EQ(readIniString(path_, "面板😀", "键😀", "d"), "1");
+  EXPECT_EQ(readIniString(path_, "选择", "图😀", "d"), "2");
+  // As the profile functions would, other names that store the same are
+  // the same name there.
+  EXPECT_EQ(readIniString(path_, "面板🙂", "键🙂", "d"), "1");
+  // A UTF-8 file holds every name as it is.
+  writeFile(path_, "[选择]\nname=排行\n");
+  ASSERT_TRUE(writeIniString(path_, "面板😀", "键😀", "1"));
+  EXPECT_EQ(readIniString(path_, "面板🙂", "键🙂", "d"), "d");
+}
+
 TEST_F(IniFileTest, ByteOrderMarkIsNotPartOfTheFirstSection) {
   writeFile(path_, "\xEF\xBB\xBF[server]\nip=1\n");
   EXPECT_EQ(readIniString(path_, "server", "ip", "d"), "1");
