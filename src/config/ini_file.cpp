@@ -270,6 +270,15 @@ bool writeIniString(const std::string& path, std::string_view section, std::stri
     out += line.raw;
     out += line.eol;
   }
+  // A code page 936 file whose only bytes that are not valid UTF-8 were
+  // the ones replaced would now be taken as UTF-8, and what is left of its
+  // code page 936 text would read as other characters. It goes over to
+  // UTF-8 whole instead, each line meaning what it meant.
+  if (ini.gbk && text::isValidUtf8(out)) {
+    const bool bom = std::string_view(out).substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    out = bom ? std::string(kUtf8Bom) + gbkToUtf8(std::string_view(out).substr(kUtf8Bom.size()))
+              : gbkToUtf8(out);
+  }
   return files::replaceFile(path, out);
 }
 

@@ -14,7 +14,9 @@
 // new key goes after the last key of its section, a new section goes at the
 // end of the file, a missing file is created, and every other byte of the file
 // stays as it was. Files are UTF-8; a file that is not valid UTF-8 is taken as
-// code page 936 (written on Windows) and stays in that encoding when written.
+// code page 936 (written on Windows) and stays in that encoding when written,
+// unless the write would leave it valid UTF-8: then it goes over to UTF-8
+// whole, so its other lines keep their meaning.
 
 #include <cstddef>
 #include <optional>

@@ -247,6 +247,24 @@ TEST_F(IniFileTest, NamesACodePage936FileCannotHoldAreFoundAgainAsItStoresThem) 
   EXPECT_EQ(readIniString(path_, "面板🙂", "键🙂", "d"), "d");
 }
 
+TEST_F(IniFileTest, ACodePage936FileThatAWriteWouldLeaveValidUtf8KeepsWhatItsLinesMean) {
+  // 啊 and 茅 in code page 936; the second is also valid UTF-8 (é) taken
+  // alone. Replacing the first leaves only it.
+  writeFile(path_, "[s]\r\nk=\xB0\xA1\r\nj=\xC3\xA9\r\n");
+  ASSERT_EQ(readIniString(path_, "s", "j", "d"), "茅");
+  ASSERT_TRUE(writeIniString(path_, "s", "k", "x"));
+  EXPECT_EQ(readIniString(path_, "s", "j", "d"), "茅");
+  EXPECT_EQ(readIniString(path_, "s", "k", "d"), "x");
+  // The file went over to UTF-8, and stays there.
+  EXPECT_EQ(readFile(path_), "[s]\r\nk=x\r\nj=茅\r\n");
+  ASSERT_TRUE(writeIniString(path_, "s", "k", "x"));
+  EXPECT_EQ(readFile(path_), "[s]\r\nk=x\r\nj=茅\r\n");
+  // A file left all ASCII reads the same either way and is left as it is.
+  writeFile(path_, "[s]\r\nk=\xB0\xA1\r\n");
+  ASSERT_TRUE(writeIniString(path_, "s", "k", "y"));
+  EXPECT_EQ(readFile(path_), "[s]\r\nk=y\r\n");
+}
+
 TEST_F(IniFileTest, ByteOrderMarkIsNotPartOfTheFirstSection) {
   writeFile(path_, "\xEF\xBB\xBF[server]\nip=1\n");
   EXPECT_EQ(readIniString(path_, "server", "ip", "d"), "1");
