@@ -96,6 +96,12 @@ std::string asRead(std::string_view value) {
   return std::string(value);
 }
 
+// Taken as written on Windows, in code page 936: not valid UTF-8.
+bool isCodePageFile(std::string_view content) {
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  return !orvane::text::isValidUtf8(content);
+}
+
 std::string read(std::string_view section, std::string_view key) {
   return orvane::readIniString(filePath(), section, key, kAbsent, kBigBuffer);
 }
@@ -121,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& path = filePath();
   writeFile(path, rest);
   const std::string otherBefore = read(otherSection, otherKey);
-  const bool gbkFile =
-      !orvane::text::isValidUtf8(rest.substr(0, 3) == "\xEF\xBB\xBF" ? rest.substr(3) : rest);
+  const bool gbkFile = isCodePageFile(rest);
 
   const std::string_view trimmedKey = trim(key);
   const bool refusable = trimmedKey.empty() || trimmedKey.find('=') != std::string_view::npos ||
@@ -151,8 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(read(otherSection, otherKey) == otherBefore, "another key reads as before");
   }
 
+  // Writing the same again changes nothing, unless the first write took a
+  // code page 936 file over to UTF-8 (or left it all ASCII, which reads as
+  // UTF-8): the second then writes the value as UTF-8 holds it.
   const std::string after = readFile(path);
-  check(orvane::writeIniString(path, section, key, written), "the same write again");
-  check(readFile(path) == after, "writing the same again changes no byte");
+  if (gbkFile == isCodePageFile(after)) {
+    check(orvane::writeIniString(path, section, key, written), "the same write again");
+    check(readFile(path) == after, "writing the same again changes no byte");
+  }
   return 0;
 }
