@@ -228,7 +228,15 @@ bool writeIniString(const std::string& path, std::string_view section, std::stri
 
   if (!value) {
     if (pos.key == std::string::npos) return true;
-    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos.key));
+    // Every line of the key in the section goes: with only the first gone,
+    // a second one of the same name would be read in its place.
+    const std::string wanted = ini.asStored(key);
+    for (std::size_t i = pos.sectionEnd; i-- > pos.key;) {
+      const IniLine& line = ini.lines[i];
+      if (line.kind == LineKind::Key && sameName(line.name, wanted)) {
+        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
   } else if (pos.key != std::string::npos) {
     // Keep everything up to the value (indentation, the key's spelling, blanks
     // around '=') and replace only the value itself. '=' is never part of a

@@ -265,6 +265,15 @@ TEST_F(IniFileTest, ACodePage936FileThatAWriteWouldLeaveValidUtf8KeepsWhatItsLin
   EXPECT_EQ(readFile(path_), "[s]\r\nk=y\r\n");
 }
 
+TEST_F(IniFileTest, RemovingAKeyRemovesEveryLineOfItInItsSection) {
+  writeFile(path_, "[s]\nk=1\nj=0\nK = 2\n[t]\nk=3\n[s]\nk=4\n");
+  ASSERT_TRUE(writeIniString(path_, "s", "k", std::nullopt));
+  EXPECT_EQ(readIniString(path_, "s", "k", "absent"), "absent");
+  // Other keys, and the key in other sections (a second [s] is never read),
+  // stay.
+  EXPECT_EQ(readFile(path_), "[s]\nj=0\n[t]\nk=3\n[s]\nk=4\n");
+}
+
 TEST_F(IniFileTest, ByteOrderMarkIsNotPartOfTheFirstSection) {
   writeFile(path_, "\xEF\xBB\xBF[server]\nip=1\n");
   EXPECT_EQ(readIniString(path_, "server", "ip", "d"), "1");
