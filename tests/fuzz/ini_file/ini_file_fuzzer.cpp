@@ -129,10 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string otherBefore = read(otherSection, otherKey);
   const bool gbkFile = isCodePageFile(rest);
 
+  // Names lose their blanks (a CR among them) before anything else.
   const std::string_view trimmedKey = trim(key);
   const bool refusable = trimmedKey.empty() || trimmedKey.find('=') != std::string_view::npos ||
                          trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-                         breaksLines(key) || breaksLines(section) ||
+                         breaksLines(trimmedKey) || breaksLines(trim(section)) ||
                          (!remove && breaksLines(value));
   const std::optional<std::string_view> written =
       remove ? std::nullopt : std::optional<std::string_view>(value);
