@@ -144,24 +144,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  // A file from a Windows machine stays in its code page: what that code
+  // page cannot hold, names and values alike, is what it holds ('?'). Names
+  // are the same name when they are stored the same. A write that took the
+  // file over to UTF-8 left those names as they were stored.
+  const auto stored = [&](std::string_view name) {
+    return gbkFile ? orvane::gbkToUtf8(orvane::utf8ToGbk(trim(name))) : std::string(trim(name));
+  };
+  const std::string after = readFile(path);
+  const bool flipped = gbkFile && !isCodePageFile(after);
+  const auto lookUp = [&](std::string_view name) {
+    return flipped ? stored(name) : std::string(name);
+  };
   if (remove) {
-    check(read(section, key) == kAbsent, "a removed key reads as absent");
+    check(read(lookUp(section), lookUp(key)) == kAbsent, "a removed key reads as absent");
   } else {
-    // A file from a Windows machine stays in its code page: what that code
-    // page cannot hold comes back as it holds it.
-    const std::string expected =
-        gbkFile ? asRead(orvane::gbkToUtf8(orvane::utf8ToGbk(value))) : asRead(value);
-    check(read(section, key) == expected, "a written key reads back as its value");
+    const std::string expected = gbkFile ? asRead(stored(value)) : asRead(value);
+    check(read(lookUp(section), lookUp(key)) == expected, "a written key reads back as its value");
   }
-  if (!(sameName(section, otherSection) && sameName(key, otherKey))) {
-    check(read(otherSection, otherKey) == otherBefore, "another key reads as before");
+  if (!(sameName(stored(section), stored(otherSection)) &&
+        sameName(stored(key), stored(otherKey)))) {
+    check(read(lookUp(otherSection), lookUp(otherKey)) == otherBefore,
+          "another key reads as before");
   }
 
   // Writing the same again changes nothing, unless the first write took a
   // code page 936 file over to UTF-8 (or left it all ASCII, which reads as
   // UTF-8): the second then writes the value as UTF-8 holds it.
-  const std::string after = readFile(path);
-  if (gbkFile == isCodePageFile(after)) {
+  if (!flipped) {
     check(orvane::writeIniString(path, section, key, written), "the same write again");
     check(readFile(path) == after, "writing the same again changes no byte");
   }
