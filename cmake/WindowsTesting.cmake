@@ -1,7 +1,7 @@
 # Tests of the Windows build: GoogleTest built from Debian's source inside
 # this build, and the x86_64 programs run under wine64 through CTest's
-# cross-compiling emulator. The i686 build's tests are compiled, never run:
-# this kind of machine executes x86_64 code only.
+# cross-compiling emulator. The i686 preset builds the program without its
+# tests: this kind of machine executes x86_64 code only.
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest on Win32 threads" FORCE)

@@ -34,6 +34,10 @@ cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$jobs"
+# The windows test preset runs a failed test once more: under Wine a program
+# now and then fails to start or to end ("recvmsg: Connection reset by peer",
+# a hang after the last test passed) for reasons of the emulator's own. A test
+# that fails twice fails the run.
 windows=0
 "${in_xvfb[@]}" ctest --preset windows -j "$jobs" "$@" || windows=$?
 echo "Windows client: built (x86_64 and i686) and tested under wine64 in $(minutes "$step")"
