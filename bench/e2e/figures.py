@@ -211,11 +211,12 @@ class DemoServer:
 
 
 class Client:
-    """The installed client in a run folder of its own."""
+    """The installed client in a run folder of its own (one per build and
+    figure; a repeated figure starts from a fresh one)."""
 
     def __init__(self, build, work, desktop, name):
         self.desktop = desktop
-        self.folder = os.path.join(work, name)
+        self.folder = tempfile.mkdtemp(prefix=name + "-", dir=work)
         self.run = os.path.join(self.folder, "run")
         self.home = os.path.join(self.folder, "home")
         os.makedirs(self.home, exist_ok=True)
@@ -547,7 +548,7 @@ def measure_client_memory(build, work, desktop, server, count):
 
 
 def measure_chromium_memory(work, desktop, server):
-    profile = os.path.join(work, "chromium-profile")
+    profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=work)
     before = server.text().count("GET /api/board")
     browser = subprocess.Popen(
         ["chromium", "--kiosk", "--no-sandbox", "--disable-gpu", "--no-first-run",

@@ -1,12 +1,15 @@
 // The WebKitGTK view's two roads between program and page, on the test's own
 // Xvfb desktop with a real window and page:
 //  - "serverJS" round trip: the page calls the bound function 1000 times in a
-//    row (synchronous request to the program's scheme and back); time per
-//    call as the page measures it.
+//    row (through the extension in the page's process and its channel to
+//    the program); time per call as the page measures it.
 //  - scripts handed over from another thread, the push channel's road: wait
 //    for room in the view's script window, hand the script to the UI thread,
 //    go on (bounded window), against waiting for each script to have run
 //    before the next (awaiting each). Scripts per second until the last ran.
+//  - the same road for what the push channel sends, a page function called
+//    with an envelope: as a call the extension makes without compiling a
+//    script, against the same text run as a script.
 //
 //   orvane_web_view_bench [rounds]      (default 5; each figure is the median)
 #include <gtk/gtk.h>
@@ -68,8 +71,21 @@ std::string evaluate(GtkWebView& view, const std::string& script) {
   return result.text;
 }
 
+std::string counting(int) { return "window.n++;"; }
+
+// An envelope of the size the demo server pushes.
+std::string envelope(int i) {
+  return R"({"c":"board","a":"score","uid":"","data":{"seq":)" + std::to_string(i) +
+         R"(,"changes":[{"id":1017,"name":"选手十七","score":48213,"delta":35}]},"char":"utf-8"})";
+}
+// A page function call, which the view hands to the extension.
+std::string pageCall(int i) { return "count(" + envelope(i) + ")"; }
+// The same call with a statement's semicolon: a script the page compiles.
+std::string pageCallScript(int i) { return "count(" + envelope(i) + ");"; }
+
 // Scripts per second from a sender thread until the page has run them all.
-double scriptsPerSecond(GtkWebView& view, GtkUiThread& ui, bool awaitEach) {
+double scriptsPerSecond(GtkWebView& view, GtkUiThread& ui, bool awaitEach,
+                        std::string (*scriptFor)(int) = counting) {
   evaluate(view, "window.n = 0");
   std::atomic<bool> sent{false};
   const auto start = Clock::now();
@@ -78,7 +94,7 @@ double scriptsPerSecond(GtkWebView& view, GtkUiThread& ui, bool awaitEach) {
     std::condition_variable ran;
     int finished = 0;
     for (int i = 0; i < kScripts; ++i) {
-      const std::string script = "window.n++;";
+      const std::string script = scriptFor(i);
       if (awaitEach) {
         ui.invoke([&] {
           view.runScriptThen(script, [&] {
@@ -117,7 +133,10 @@ int main(int argc, char** argv) {
   }
   testing::LoopbackHttpServer web;
   web.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<!doctype html><body><script>window.n = 0;</script></body>", "text/html");
+    response.set_content(
+        "<!doctype html><body><script>window.n = 0;"
+        "window.count = function (m) { if (m.c === 'board') window.n++; };</script></body>",
+        "text/html");
   });
   if (!web.start()) return 1;
 
@@ -139,6 +158,8 @@ int main(int argc, char** argv) {
   std::vector<double> perCallUs;
   std::vector<double> bounded;
   std::vector<double> awaited;
+  std::vector<double> calls;
+  std::vector<double> callScripts;
   for (int round = 0; round < rounds; ++round) {
     const std::string ms = evaluate(view,
                                     "(function () { var t = performance.now();"
@@ -149,6 +170,8 @@ int main(int argc, char** argv) {
     perCallUs.push_back(std::atof(ms.c_str()) * 1000.0 / kCalls);
     bounded.push_back(scriptsPerSecond(view, ui, false));
     awaited.push_back(scriptsPerSecond(view, ui, true));
+    calls.push_back(scriptsPerSecond(view, ui, false, pageCall));
+    callScripts.push_back(scriptsPerSecond(view, ui, false, pageCallScript));
   }
   std::printf(
       "serverJS round trip (%d calls, median of %d rounds): %.1f us per call (%d calls served)\n",
@@ -158,6 +181,9 @@ int main(int argc, char** argv) {
               median(bounded));
   std::printf("  awaiting each:        %.0f scripts/s\n", median(awaited));
   std::printf("  ratio:                %.1fx\n", median(bounded) / median(awaited));
+  std::printf("page function calls with an envelope, bounded window:\n");
+  std::printf("  through the extension: %.0f calls/s\n", median(calls));
+  std::printf("  as scripts:            %.0f calls/s\n", median(callScripts));
   view.unbind();
   window.destroy();
   return 0;

@@ -8,8 +8,10 @@ std::unique_ptr<PushControl> makePushChannelControl(const PushParts& parts, Pack
                                                     ServerLink& serverLink,
                                                     PushChannelTiming timing) {
   PushChannelHooks hooks;
+  // Handed over without waiting for the UI thread to take each one: it
+  // takes a burst at one wake-up and the page gets it many to a message.
   hooks.runPageScript = [&pages = parts.pages](const std::string& script) {
-    return pages.deliverPageScript(script);
+    return pages.handPageScript(script);
   };
   hooks.reloadPage = [&pages = parts.pages] { return pages.reloadPage(); };
   hooks.messageText = [maker = parts.maker](const std::string& c, const std::string& a,

@@ -12,9 +12,10 @@
 //                     (page_channel.h); each new page process sends its own
 //   kFunctionsMessage view -> page, "(as)": the names, when they change;
 //                     documents loaded from then on get them
-//   kCallMessage      view -> page, "(ss)": a page function's name and its
-//                     one argument as JSON text; the page process runs
-//                     name(argument) at once and replies when it has
+//   kCallMessage      view -> page, "(a(say))": calls of page functions, each
+//                     a name and its one argument as JSON text; the page
+//                     process runs name(argument) for each, in order, at
+//                     once, and replies when it has run them all
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ namespace orvane::page_extension {
 inline constexpr const char* kFolderName = "web-extension";
 inline constexpr const char* kLibraryName = "liborvane-web-extension.so";
 
-inline constexpr std::uint32_t kProtocol = 1;
+inline constexpr std::uint32_t kProtocol = 2;
 
 inline constexpr const char* kChannelMessage = "orvane-channel";
 inline constexpr const char* kFunctionsMessage = "orvane-functions";

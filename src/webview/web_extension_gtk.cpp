@@ -283,17 +283,22 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   }
   if (g_strcmp0(name, page_extension::kCallMessage) != 0) return FALSE;
   const std::shared_ptr<PageLink> link = linkOf(page);
-  if (link && parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(say)"))) {
+  if (link && parameters != nullptr &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a(say))"))) {
+    GVariantIter* calls = nullptr;
+    g_variant_get(parameters, "(a(say))", &calls);
     const gchar* function = nullptr;
     GVariant* bytes = nullptr;
-    g_variant_get(parameters, "(&s@ay)", &function, &bytes);
-    gsize size = 0;
-    const auto* data =
-        static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, sizeof(char)));
-    if (page_bridge::isFunctionName(function)) {
-      callPageFunction(*link, function, std::string(data != nullptr ? data : "", size));
+    while (g_variant_iter_next(calls, "(&s@ay)", &function, &bytes)) {
+      gsize size = 0;
+      const auto* data =
+          static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, sizeof(char)));
+      if (page_bridge::isFunctionName(function)) {
+        callPageFunction(*link, function, std::string(data != nullptr ? data : "", size));
+      }
+      g_variant_unref(bytes);
     }
-    g_variant_unref(bytes);
+    g_variant_iter_free(calls);
   }
   // The program counts its calls in flight by these replies.
   webkit_user_message_send_reply(message,

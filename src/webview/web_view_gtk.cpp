@@ -19,9 +19,9 @@
 #include "webview/gtk_window_host.h"
 #include "webview/main_window.h"
 #include "webview/page_bridge_gtk.h"
-#include "webview/page_memory_gtk.h"
 #include "webview/page_channel_host_gtk.h"
 #include "webview/page_extension_gtk.h"
+#include "webview/page_memory_gtk.h"
 #include "webview/window_grips.h"
 
 namespace orvane {
@@ -43,9 +43,24 @@ struct ScriptTicket {
   std::weak_ptr<ScriptWindow> window;
   unsigned generation = 0;
   std::function<void()> finished;
-  // A page function's call handed to the extension: the script it stands
-  // for, run as a script should the page's process have no extension.
+  // A page function's call for the extension: its name and argument, and
+  // the script it stands for, run as a script should the page's process
+  // have no extension.
+  std::string name;
+  std::string argument;
   std::string script;
+  std::weak_ptr<GtkWebView::State> state;
+};
+
+// Page function calls go to the page's process in batches: at most this many
+// batches are unanswered at a time, and the calls handed over meanwhile wait
+// for the next. A page that keeps up gets each call as it comes; one that
+// falls behind gets them many to a message, which spares most of the cost of
+// a message between the processes (two wake-ups on each side) per call.
+constexpr int kCallBatchesInFlight = 1;
+
+struct CallBatch {
+  std::vector<std::unique_ptr<ScriptTicket>> calls;
   std::weak_ptr<GtkWebView::State> state;
 };
 
@@ -186,6 +201,9 @@ struct GtkWebView::State {
   // The engine's page processes load the extension: page functions the
   // program calls go to it as messages. Cleared when one turned out not to.
   bool extensionLoads = false;
+  // Calls not sent yet, and the batches sent and not answered.
+  std::vector<std::unique_ptr<ScriptTicket>> pendingCalls;
+  int callBatchesInFlight = 0;
   bool loadFailed = false;
   bool gripCursor = false;
   unsigned engineMemoryLimitMb = 0;  // what the context was made with
@@ -491,30 +509,57 @@ void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   finishTicket(ticket);
 }
 
-void onCallDone(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ScriptTicket> ticket(static_cast<ScriptTicket*>(data));
+void onCallsDone(GObject* source, GAsyncResult* result, gpointer data);
+
+// Sends the calls handed over so far as one message.
+void sendCalls(State& s) {
+  if (s.pendingCalls.empty() || !s.view) return;
+  auto* batch = new CallBatch;
+  GVariantBuilder calls;
+  g_variant_builder_init(&calls, G_VARIANT_TYPE("a(say)"));
+  for (auto& call : s.pendingCalls) {
+    GVariant* argument = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, call->argument.data(),
+                                                   call->argument.size(), sizeof(char));
+    g_variant_builder_add(&calls, "(s@ay)", call->name.c_str(), argument);
+    if (batch->state.expired()) batch->state = call->state;
+    batch->calls.push_back(std::move(call));
+  }
+  s.pendingCalls.clear();
+  ++s.callBatchesInFlight;
+  webkit_web_view_send_message_to_page(
+      s.view.get(),
+      webkit_user_message_new(page_extension::kCallMessage, g_variant_new("(a(say))", &calls)),
+      s.cancellable.get(), onCallsDone, batch);
+}
+
+void onCallsDone(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<CallBatch> batch(static_cast<CallBatch*>(data));
   GError* rawError = nullptr;
   const auto reply = GObjectPtr<WebKitUserMessage>::adopt(
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
   const GErrorPtr error(rawError);
-  const std::shared_ptr<State> self = ticket->state.lock();
-  if (error &&
+  const std::shared_ptr<State> self = batch->state.lock();
+  const bool current = self && self->view && G_OBJECT(self->view.get()) == source;
+  if (current && self->callBatchesInFlight > 0) --self->callBatchesInFlight;
+  if (current && error &&
       g_error_matches(error.get(), WEBKIT_USER_MESSAGE_ERROR,
-                      WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE) &&
-      self && self->view && G_OBJECT(self->view.get()) == source) {
+                      WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
     // The page's process runs without the extension (its library is missing
-    // from the run folder): the call and those after it run as scripts.
+    // from the run folder): these calls and those after them run as scripts.
     if (self->extensionLoads) g_warning("the page runs without the program's extension");
     self->extensionLoads = false;
-    const std::string script = std::move(ticket->script);
-    webkit_web_view_evaluate_javascript(self->view.get(), script.data(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        self->cancellable.get(), onScriptDone, ticket.release());
-    return;
+    for (auto& call : batch->calls) {
+      const std::string script = std::move(call->script);
+      webkit_web_view_evaluate_javascript(self->view.get(), script.data(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          self->cancellable.get(), onScriptDone, call.release());
+    }
+  } else {
+    // Whatever the page's functions raised has gone through the page's
+    // error event before the extension replied.
+    for (const auto& call : batch->calls) finishTicket(call);
   }
-  // Whatever the page's function raised has gone through the page's error
-  // event before the extension replied.
-  finishTicket(ticket);
+  if (current && self->view) sendCalls(*self);
 }
 
 // --- the hang guard -----------------------------------------------------------
@@ -679,6 +724,10 @@ void detachEngine(State& s, bool viewBeingDestroyed) {
   // The page process's calls get no answer from here on.
   s.channel.reset();
   s.extensionLoads = false;
+  // Calls not sent are dropped; they hear so once the view is gone.
+  const std::vector<std::unique_ptr<ScriptTicket>> dropped = std::move(s.pendingCalls);
+  s.pendingCalls.clear();
+  s.callBatchesInFlight = 0;
   if (s.cancellable) g_cancellable_cancel(s.cancellable.get());
   if (s.view && !viewBeingDestroyed) gtk_widget_destroy(GTK_WIDGET(s.view.get()));
   s.view.reset();
@@ -688,6 +737,7 @@ void detachEngine(State& s, bool viewBeingDestroyed) {
   s.groundShown = false;
   s.loadFailed = false;
   s.gripCursor = false;
+  for (const auto& call : dropped) finishTicket(call);
 }
 
 void unbindState(State& s, bool viewBeingDestroyed) {
@@ -826,7 +876,10 @@ void GtkWebView::setProcessGoneHandler(ProcessGoneHandler handler) {
 
 void GtkWebView::load(const std::string& url) {
   State& s = *state_;
-  if (s.bound && s.view) webkit_web_view_load_uri(s.view.get(), url.c_str());
+  if (!s.bound || !s.view) return;
+  // Calls handed over before run in the page they were meant for.
+  sendCalls(s);
+  webkit_web_view_load_uri(s.view.get(), url.c_str());
 }
 
 void GtkWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
@@ -835,6 +888,7 @@ void GtkWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
   // Without a base the engine gives the document about:blank, no origin.
   s.htmlUri = baseUrl.empty() ? "about:blank" : baseUrl;
   showGround(s, true);
+  sendCalls(s);
   webkit_web_view_load_html(s.view.get(), html.c_str(),
                             baseUrl.empty() ? nullptr : baseUrl.c_str());
 }
@@ -850,7 +904,7 @@ void GtkWebView::runScriptThen(const std::string& script, ScriptFinished finishe
     if (finished) guarded("script finished handler", [&] { finished(); });
     return;
   }
-  auto* ticket = new ScriptTicket{s.scripts, 0, std::move(finished), {}, state_};
+  auto* ticket = new ScriptTicket{s.scripts, 0, std::move(finished), {}, {}, {}, state_};
   {
     std::lock_guard lock(s.scripts->mutex);
     ++s.scripts->inFlight;
@@ -862,17 +916,16 @@ void GtkWebView::runScriptThen(const std::string& script, ScriptFinished finishe
   if (s.extensionLoads) {
     if (auto call = page_bridge::pageFunctionCallOf(script)) {
       // No script to compile in the page: the extension calls the function.
-      GVariant* argument = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, call->argument.data(),
-                                                     call->argument.size(), sizeof(char));
+      ticket->name = std::move(call->name);
+      ticket->argument = std::move(call->argument);
       ticket->script = script;
-      webkit_web_view_send_message_to_page(
-          s.view.get(),
-          webkit_user_message_new(page_extension::kCallMessage,
-                                  g_variant_new("(s@ay)", call->name.c_str(), argument)),
-          s.cancellable.get(), onCallDone, ticket);
+      s.pendingCalls.emplace_back(ticket);
+      if (s.callBatchesInFlight < kCallBatchesInFlight) sendCalls(s);
       return;
     }
   }
+  // Calls handed over before go first.
+  sendCalls(s);
   webkit_web_view_evaluate_javascript(s.view.get(), script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
                                       s.cancellable.get(), onScriptDone, ticket);

@@ -6,7 +6,9 @@
 // an injected script (page_bridge_gtk.h). Scripts from the program run
 // asynchronously in the order given, with a bounded number in flight; those
 // that only call a page function with a JSON argument go to the extension,
-// which calls it without compiling a script.
+// which calls it without compiling a script. Such calls travel in batches:
+// while the page's process works through one, those handed over meanwhile
+// wait in the view and go together next (before any other script or load).
 
 #include <chrono>
 #include <cstdint>

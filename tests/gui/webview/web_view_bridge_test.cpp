@@ -307,6 +307,9 @@ TEST_F(WebViewTest, PageFunctionCallsFromAnotherThreadKeepTheOrderAndTheWindow) 
   EXPECT_EQ(sender.sent.load(), kCount);
   EXPECT_LE(most, GtkWebView::kScriptWindow);
   EXPECT_GE(most, GtkWebView::kScriptWindow / 2);
+  // Calls may wait in the view for the page to take the ones before; once
+  // all have finished, the page has run them.
+  EXPECT_TRUE(runLoopUntil([&] { return view.scriptsInFlight() == 0; }));
   EXPECT_EQ(evaluate("JSON.stringify(window.got)"), expectedSequence(kCount));
 }
 

@@ -157,34 +157,47 @@ TEST_F(WebViewTest, APageFunctionCallTakesItsArgumentAsTheScriptWouldAndKeepsThe
       R"(["lexical",{"k":1}],null,[1,{"x":"y"}],"served inner"])";
   EXPECT_EQ(evaluate("JSON.stringify(window.got)"), expectedGot);
 
-  // What each call logged or threw reached the console handler before the
-  // call finished, and a call finished only after those before it.
-  std::vector<std::string> expected = {
-      R"(console took {"c":"sys","a":"conn","data":{"n":[1,2.5,-300,null,true]}} line 6)",
-      "finished 0",
-      "console took \"排行榜 \u2028 \\\" \\\\ 😀\" line 6",
-      "finished 1",
-      "console took 12345678901234567000 line 6",
-      "finished 2",
-      "finished 3",
-      R"(console took "not JSON" line 6)",
-      "finished 4",
-      "finished 5",
-      "console took undefined line 6",
-      "finished 6",
+  // What each call logged or threw reached the console handler, in the
+  // order of the calls, before the call finished; the calls finished in the
+  // order given. (Calls may travel several to a message: the next call's
+  // messages may come before this one's end.)
+  const struct {
+    std::size_t call;
+    std::string text;  // the whole message, or for an error a piece of it
+    bool whole;
+  } console[] = {
+      {0, R"(console took {"c":"sys","a":"conn","data":{"n":[1,2.5,-300,null,true]}} line 6)",
+       true},
+      {1, "console took \"排行榜 \u2028 \\\" \\\\ 😀\" line 6", true},
+      {2, "console took 12345678901234567000 line 6", true},
+      {4, R"(console took "not JSON" line 6)", true},
+      {6, "console took undefined line 6", true},
+      // The thrown error is the page's own uncaught error, where it was thrown.
+      {7, "clientJS2 failed on purpose line 5", false},
+      {8, "Can't find variable: missingFunction", false},
+      {9, R"(console took [1,{"x":"y"}] line 6)", true},
   };
-  ASSERT_EQ(events.size(), expected.size() + 7);
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(events[i], expected[i]) << i;
-  // The thrown error is the page's own uncaught error, where it was thrown.
-  EXPECT_EQ(events[12].rfind("console ", 0), 0u);
-  EXPECT_NE(events[12].find("clientJS2 failed on purpose"), std::string::npos) << events[12];
-  EXPECT_NE(events[12].find("line 5"), std::string::npos) << events[12];
-  EXPECT_EQ(events[13], "finished 7");
-  EXPECT_NE(events[14].find("missingFunction"), std::string::npos) << events[14];
-  EXPECT_EQ(events[15], "finished 8");
-  EXPECT_EQ(events[16], R"(console took [1,{"x":"y"}] line 6)");
-  EXPECT_EQ(events[17], "finished 9");
-  EXPECT_EQ(events[18], "finished 10");
+  ASSERT_EQ(events.size(), std::size(console) + scripts.size());
+  std::size_t nextConsole = 0;
+  std::size_t nextFinished = 0;
+  for (const std::string& event : events) {
+    if (event.rfind("finished ", 0) == 0) {
+      EXPECT_EQ(event, "finished " + std::to_string(nextFinished));
+      // Everything this call logged came before.
+      EXPECT_TRUE(nextConsole == std::size(console) || console[nextConsole].call > nextFinished)
+          << event;
+      ++nextFinished;
+      continue;
+    }
+    ASSERT_LT(nextConsole, std::size(console)) << event;
+    const auto& wanted = console[nextConsole++];
+    if (wanted.whole) {
+      EXPECT_EQ(event, wanted.text);
+    } else {
+      EXPECT_NE(event.find(wanted.text), std::string::npos) << event;
+    }
+    EXPECT_GE(wanted.call, nextFinished) << event << " came after its call finished";
+  }
 }
 
 TEST_F(WebViewTest, AfterItsProcessIsKilledTheNewPageCallsAndTakesCallsAgain) {

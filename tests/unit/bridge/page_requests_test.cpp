@@ -142,5 +142,96 @@ TEST_F(PageRequestsTest, OnceTeardownHasBegunRequestsReturnAtOnceWithoutRunning)
   EXPECT_TRUE(view.loadedUrls.empty());
 }
 
+// The UI thread held by a task of the test's until released.
+struct HeldUiThread {
+  NullUiThread& ui;
+  std::promise<void> started;
+  std::promise<void> release;
+  std::thread holder;
+
+  explicit HeldUiThread(NullUiThread& u) : ui(u) {
+    holder = std::thread([this] {
+      ui.invoke([this] {
+        started.set_value();
+        release.get_future().wait();
+      });
+    });
+    started.get_future().wait();
+  }
+  void letGo() {
+    release.set_value();
+    holder.join();
+  }
+};
+
+TEST_F(PageRequestsTest, HandedOverScriptsGoOnWithoutWaitingAndKeepTheOrderOfEveryRequest) {
+  HeldUiThread held(ui);
+  // The UI thread takes nothing meanwhile, yet the sender goes on.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(requests.handPageScript("clientJS2(" + std::to_string(i) + ")"), ScriptDelivery::Ran);
+  }
+  EXPECT_TRUE(view.scripts().empty());
+  // A waiting request queued behind them runs after them.
+  auto reload = std::async(std::launch::async, [&] { return requests.reloadPage(); });
+  auto script = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(20ms);
+    return requests.runPageScript("after()");
+  });
+  std::this_thread::sleep_for(50ms);
+  held.letGo();
+  EXPECT_TRUE(reload.get());
+  EXPECT_TRUE(script.get());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) expected.push_back("clientJS2(" + std::to_string(i) + ")");
+  expected.push_back("after()");
+  EXPECT_EQ(view.scripts(), expected);
+  std::vector<std::string> loaded;
+  ASSERT_TRUE(ui.invoke([&] { loaded = view.loadedUrls; }));
+  EXPECT_EQ(loaded, std::vector<std::string>{state.pageUrl});
+}
+
+TEST_F(PageRequestsTest, AUiThreadThatTakesNothingHoldsTheSenderBackAtTheLimit) {
+  PageRequests quick{ui, view, filter, PageRequestOptions{100ms}};
+  HeldUiThread held(ui);
+  for (int i = 0; i < PageRequests::kHandOverLimit; ++i) {
+    ASSERT_EQ(quick.handPageScript("clientJS2(" + std::to_string(i) + ")"), ScriptDelivery::Ran);
+  }
+  // No room: the sender waits the capacity time-out and drops its script.
+  EXPECT_EQ(quick.handPageScript("clientJS2(\"dropped\")"), ScriptDelivery::PageBusy);
+  // Room again once the UI thread takes what it holds.
+  held.letGo();
+  EXPECT_EQ(quick.handPageScript("clientJS2(\"later\")"), ScriptDelivery::Ran);
+  ASSERT_TRUE(ui.invoke([] {}));
+  const auto scripts = view.scripts();
+  ASSERT_EQ(scripts.size(), PageRequests::kHandOverLimit + 1u);
+  EXPECT_EQ(scripts.back(), "clientJS2(\"later\")");
+}
+
+TEST_F(PageRequestsTest, TeardownDropsWhatWasHandedOverAndReleasesTheWaitingSender) {
+  HeldUiThread held(ui);
+  for (int i = 0; i < PageRequests::kHandOverLimit; ++i) {
+    ASSERT_EQ(requests.handPageScript("queued()"), ScriptDelivery::Ran);
+  }
+  auto waiting = std::async(std::launch::async, [&] { return requests.handPageScript("waits()"); });
+  EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+  ui.beginTeardown();
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), ScriptDelivery::Closed);
+  EXPECT_EQ(requests.handPageScript("late()"), ScriptDelivery::Closed);
+  held.letGo();
+  EXPECT_TRUE(view.scripts().empty());
+}
+
+TEST_F(PageRequestsTest, AScriptHandedOverToRequestsThatAreGoneIsNotRun) {
+  HeldUiThread held(ui);
+  {
+    PageRequests gone{ui, view, filter};
+    EXPECT_EQ(gone.handPageScript("clientJS2(1)"), ScriptDelivery::Ran);
+  }
+  held.letGo();
+  ASSERT_TRUE(ui.invoke([] {}));
+  EXPECT_TRUE(view.scripts().empty());
+}
+
 }  // namespace
 }  // namespace orvane
