@@ -117,12 +117,45 @@ def process_memory(pid):
     return values["Pss:"], values["Rss:"], values["Private_Clean:"] + values["Private_Dirty:"]
 
 
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def resident_frames(pid):
+    """The physical frames of a process's resident pages, from its page map
+    (the frame numbers need root; without, an empty set)."""
+    frames = set()
+    try:
+        with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/pagemap" % pid, "rb") as pagemap:
+            for line in maps:
+                start, end = (int(x, 16) for x in line.split()[0].split("-"))
+                if start >= 0x7FFFFFFFF000:
+                    continue  # [vsyscall]
+                first = start // (PAGE_KB * 1024)
+                pagemap.seek(first * 8)
+                data = pagemap.read((end - start) // (PAGE_KB * 1024) * 8)
+                for at in range(0, len(data), 8):
+                    entry = int.from_bytes(data[at:at + 8], "little")
+                    if entry >> 63 and entry & ((1 << 55) - 1):
+                        frames.add(entry & ((1 << 55) - 1))
+    except OSError:
+        pass
+    return frames
+
+
 def tree_memory(root):
-    """{pss, rss, uss, processes, each}: the tree's sums (PSS counts a page
-    shared by several of its processes once in all, RSS once in each) and
-    each process's own figures by name."""
+    """{pss, rss, uss, own, processes, each}: the tree's sums (PSS splits a
+    page among every process on the machine that maps it, RSS counts it once
+    in each of the tree's processes), "own" the tree's resident pages counted
+    once however many of its processes map them (whatever else maps them),
+    and each process's own figures by name. PSS falls while another program
+    of the machine maps the same libraries (another WebKit client, say);
+    "own" does not."""
     total = {"pss": 0, "rss": 0, "uss": 0, "each": {}}
     pids = process_tree(root)
+    frames = set()
+    for pid in pids:
+        frames |= resident_frames(pid)
+    total["own"] = len(frames) * PAGE_KB
     for pid in pids:
         pss, rss, uss = process_memory(pid)
         total["pss"] += pss
@@ -622,22 +655,27 @@ def rows_of(results):
         loaded, pushed, chromium = r["loaded"], r["pushed"], r["chromium"]
 
         def sizes(m):
-            return "%s / %s / %s" % (mb(m["pss"]), mb(m["rss"]), mb(m["uss"]))
+            return "%s / %s / %s; own %s" % (mb(m["pss"]), mb(m["rss"]), mb(m["uss"]),
+                                             mb(m["own"]))
 
         rows.append(("client tree after load, PSS / RSS / USS (%d proc)" % loaded["processes"],
                      sizes(loaded), ""))
         rows.append(("client tree after 100,000 pushes (%.0f /s)" % r["pushes_per_s"],
-                     "%s (PSS %+.1f %%)" % (sizes(pushed), 100 * (pushed["pss"] / loaded["pss"] - 1)),
-                     "PSS growth <= 5 %"))
+                     "%s (PSS %+.1f %%, own %+.1f %%)" % (
+                         sizes(pushed), 100 * (pushed["pss"] / loaded["pss"] - 1),
+                         100 * (pushed["own"] / loaded["own"] - 1)),
+                     ""))
         again = r["pushed_again"]
         rows.append(("client tree after 200,000 pushes",
-                     "%s (PSS %+.1f %%)" % (sizes(again), 100 * (again["pss"] / loaded["pss"] - 1)),
-                     ""))
+                     "%s (PSS %+.1f %%, own %+.1f %%)" % (
+                         sizes(again), 100 * (again["pss"] / loaded["pss"] - 1),
+                         100 * (again["own"] / loaded["own"] - 1)),
+                     "PSS growth <= 5 %"))
         rows.append(("chromium --kiosk after load (%d proc)" % chromium["processes"],
                      sizes(chromium), ""))
-        rows.append(("client / chromium, PSS (RSS, USS)", "%.2f x (%.2f x, %.2f x)" % (
+        rows.append(("client / chromium, PSS (RSS, USS, own)", "%.2f x (%.2f x, %.2f x, %.2f x)" % (
             loaded["pss"] / chromium["pss"], loaded["rss"] / chromium["rss"],
-            loaded["uss"] / chromium["uss"]), "PSS <= 0.5 x"))
+            loaded["uss"] / chromium["uss"], loaded["own"] / chromium["own"]), "PSS <= 0.5 x"))
     return rows
 
 
