@@ -319,11 +319,14 @@ def table(results):
             r["gaps"] + r["total"] - r["count"], r["backwards"], r["handler_errors"], r["first"],
             r["last"]), "0 / 0 / 0"))
         w, e = r["warm"], r["end"]
-        rows.append(("  QZorvane PSS after warm-up / end", "%s / %s (%+.1f %%)" % (
-            mb(w["program_pss"]), mb(e["program_pss"]),
-            100 * (e["program_pss"] / w["program_pss"] - 1)), ""))
-        rows.append(("  page process PSS after warm-up / end", "%s / %s (%+.1f %%)" % (
-            mb(w["page_pss"]), mb(e["page_pss"]), 100 * (e["page_pss"] / w["page_pss"] - 1)), ""))
+        # RSS first: PSS shares pages with whatever else runs on the machine
+        # (another WebKit program, say), so it moves when they come and go.
+        for who, key in (("QZorvane", "program"), ("page process", "page")):
+            rows.append(("  %s RSS after warm-up / end (PSS)" % who,
+                         "%s / %s (%+.1f %%) (PSS %s / %s)" % (
+                             mb(w[key + "_rss"]), mb(e[key + "_rss"]),
+                             100 * (e[key + "_rss"] / w[key + "_rss"] - 1),
+                             mb(w[key + "_pss"]), mb(e[key + "_pss"])), ""))
         rows.append(("  samples (every %d s), day log" % SAMPLE_S, "%d, %.0f MB" % (
             len(r["samples"]), r["log_mb"]), ""))
     if "restarts" in results:
