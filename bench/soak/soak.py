@@ -82,8 +82,12 @@ class Server(figures.DemoServer):
              str(self.web_port), "--push-port", str(self.push_port), "--page-root",
              self.page_root, "--seed", "1", "--interval", "0", *self.options],
             stdout=self.output, stderr=subprocess.STDOUT)
-        figures.wait_until(lambda: re.search(r" ready$", self.text(), re.M), 30, step=0.005,
-                           what="the demo server")
+        try:
+            figures.wait_until(lambda: re.search(r" ready$", self.text(), re.M), 30, step=0.005,
+                               what="the demo server")
+        except Exception:
+            self.kill()  # a server that never said it was ready is not left behind
+            raise
         return time.monotonic()
 
     def kill(self):
