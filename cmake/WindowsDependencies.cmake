@@ -161,4 +161,6 @@ set(nlohmann_json_DIR "${nlohmann_package}" CACHE PATH "header-only nlohmann-jso
 # macros of <windows.h>, linked with the sockets library Asio and the loopback
 # servers use.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+# Resource scripts (the version resource) through windres.
+enable_language(RC)
 link_libraries(ws2_32 mswsock)

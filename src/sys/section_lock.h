@@ -6,18 +6,18 @@
 // teardown may take the lock harmlessly. The owning thread may enter again;
 // each enter needs its leave. A leave by a thread that does not hold the lock
 // does nothing. init and destroy must not race with enter on another thread.
+//
+// On Windows the lock is a critical section; elsewhere a mutex with an owner
+// and a depth, which behaves the same.
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace orvane {
 
 class SectionLock {
  public:
-  SectionLock() = default;
-  ~SectionLock() { destroy(); }
+  SectionLock();
+  ~SectionLock();
   SectionLock(const SectionLock&) = delete;
   SectionLock& operator=(const SectionLock&) = delete;
 
@@ -33,11 +33,7 @@ class SectionLock {
   bool initialised() const { return state_ != nullptr; }
 
  private:
-  struct State {
-    std::mutex mutex;
-    std::atomic<std::thread::id> owner{};
-    unsigned depth = 0;  // touched only by the owner
-  };
+  struct State;
   std::unique_ptr<State> state_;
 };
 

@@ -1,6 +1,20 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "sys/section_lock.h"
 
 namespace orvane {
+
+struct SectionLock::State {
+  std::mutex mutex;
+  std::atomic<std::thread::id> owner{};
+  unsigned depth = 0;  // touched only by the owner
+};
+
+SectionLock::SectionLock() = default;
+
+SectionLock::~SectionLock() { destroy(); }
 
 void SectionLock::init() {
   destroy();
