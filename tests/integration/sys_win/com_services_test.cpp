@@ -32,7 +32,7 @@ TEST_F(ShortcutTest, WrittenAndReadBack) {
   ShortcutSpec spec;
   spec.targetPath = target_;
   ASSERT_TRUE(createShortcut(link_, spec));
-  ASSERT_TRUE(std::filesystem::exists(link_));
+  ASSERT_TRUE(std::filesystem::exists(testing::pathOf(link_)));
   EXPECT_EQ(readShortcutTarget(link_), target_);
 }
 
@@ -78,7 +78,7 @@ TEST(SystemServicesWin, TheDesktopAndStartupShortcutsLandInTheUsersFolders) {
     const std::string target = dir.file("QZorvane.exe");
     services.ensureShortcut(place, target);
     EXPECT_EQ(readShortcutTarget(path), target);
-    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())));
+    std::filesystem::remove(testing::pathOf(path));
   }
   EXPECT_NE(WindowsSystemServices::shortcutPath(ShortcutPlace::Desktop),
             WindowsSystemServices::shortcutPath(ShortcutPlace::Autostart));
