@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/tray_icon_win.h"
-#include "sys/utf.h"
+#include "sys/wide_text_win.h"
 
 namespace orvane {
 
@@ -12,11 +12,6 @@ namespace {
 
 // The form's own text names the window class.
 constexpr const wchar_t* kWindowClass = L"ZAVUduved";
-
-std::wstring wide(std::string_view utf8) {
-  const std::u16string units = text::utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 }  // namespace
 
@@ -51,7 +46,8 @@ WinMainWindow::~WinMainWindow() {
 LRESULT CALLBACK WinMainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<WinMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* self =
+        static_cast<WinMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
@@ -106,7 +102,7 @@ void WinMainWindow::runDestroyHandlerOnce() {
 
 void WinMainWindow::setCaption(const std::string& caption) {
   caption_ = caption;
-  if (window_ != nullptr) SetWindowTextW(window_, wide(caption).c_str());
+  if (window_ != nullptr) SetWindowTextW(window_, text::toWide(caption).c_str());
 }
 
 WindowRect WinMainWindow::outerRect() const {

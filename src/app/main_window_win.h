@@ -50,8 +50,7 @@ class WinMainWindow final : public MainWindow, public WinWindowHost {
   const WinTrayIcon* trayIcon() const { return tray_.get(); }
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void runDestroyHandlerOnce();
 

@@ -39,11 +39,10 @@ bool WinStartupWaits::pumpUntil(HANDLE done, std::chrono::steady_clock::time_poi
   HANDLE handles[2] = {cancelEvent_, done};
   const DWORD count = done != nullptr ? 2 : 1;
   while (!cancelled_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    const DWORD timeout =
-        left.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(left.count());
+    const DWORD timeout = left.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(left.count());
     const DWORD woken =
         MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (done != nullptr && woken == WAIT_OBJECT_0 + 1) return true;

@@ -5,18 +5,13 @@
 #include <cwchar>
 #include <utility>
 
-#include "sys/utf.h"
+#include "sys/wide_text_win.h"
 
 namespace orvane {
 
 namespace {
 
 constexpr UINT kIconId = 1;
-
-std::wstring wide(std::string_view utf8) {
-  const std::u16string units = text::utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 NOTIFYICONDATAW iconData(HWND owner) {
   NOTIFYICONDATAW data{};
@@ -30,7 +25,7 @@ NOTIFYICONDATAW iconData(HWND owner) {
 
 WinTrayIcon::WinTrayIcon(HWND owner, HICON icon, const std::string& tooltip,
                          std::function<void(TrayItem)> onItem)
-    : owner_(owner), icon_(icon), tooltip_(wide(tooltip)), onItem_(std::move(onItem)) {
+    : owner_(owner), icon_(icon), tooltip_(text::toWide(tooltip)), onItem_(std::move(onItem)) {
   menu_ = CreatePopupMenu();
   AppendMenuW(menu_, MF_STRING, kTrayCommandSettings, L"设置");
   AppendMenuW(menu_, MF_STRING, kTrayCommandUpdate, L"更新");

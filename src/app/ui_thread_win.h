@@ -45,8 +45,7 @@ class WinUiThread final : public UiThread {
   HWND window() const { return window_; }
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   UINT message_ = 0;
   HWND window_ = nullptr;

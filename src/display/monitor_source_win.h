@@ -29,8 +29,7 @@ class WinMonitorSource final : public MonitorSource {
   HWND notificationWindow() const { return window_; }
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND window_ = nullptr;
   std::function<void()> changed_;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "sys/utf.h"
+#include "sys/wide_text_win.h"
 #include "webview/win_window_host.h"
 
 namespace orvane {
@@ -28,11 +28,6 @@ constexpr Place kNotePlace{27, 57, 216, 64};
 // Room for the list a drop-down combo box opens below itself.
 constexpr int kComboListHeight = 160;
 
-std::wstring wide(std::string_view utf8) {
-  const std::u16string units = text::utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 HWND makeChild(HWND parent, const wchar_t* windowClass, const std::wstring& text, DWORD style,
                const Place& place, int height, int id) {
   return CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.x,
@@ -53,11 +48,11 @@ WinScreenPickerDialog::WinScreenPickerDialog(HWND owner) : owner_(owner) {
   windowClass.lpszClassName = kWindowClass;
   RegisterClassExW(&windowClass);
 
-  const std::wstring caption = wide(kPickerCaptionSuffix);
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWindowClass,
-                            caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, kFormLeft,
-                            kFormTop, kFormWidth, kFormHeight, owner, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  const std::wstring caption = text::toWide(kPickerCaptionSuffix);
+  window_ =
+      CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWindowClass, caption.c_str(),
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU, kFormLeft, kFormTop, kFormWidth,
+                      kFormHeight, owner, nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) {
     closed_ = true;
     return;
@@ -67,11 +62,12 @@ WinScreenPickerDialog::WinScreenPickerDialog(HWND owner) : owner_(owner) {
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
     font_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
-  label_ = makeChild(window_, L"STATIC", wide(kPickerLabelText), SS_LEFT, kLabelPlace,
+  label_ = makeChild(window_, L"STATIC", text::toWide(kPickerLabelText), SS_LEFT, kLabelPlace,
                      kLabelPlace.height, 0);
   combo_ = makeChild(window_, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
                      kComboPlace, kComboPlace.height + kComboListHeight, kPickerComboId);
-  const std::wstring note = wide(kPickerNoteHeading) + L"\r\n" + wide(kPickerNoteBody);
+  const std::wstring note =
+      text::toWide(kPickerNoteHeading) + L"\r\n" + text::toWide(kPickerNoteBody);
   note_ = makeChild(window_, L"STATIC", note, SS_LEFT, kNotePlace, kNotePlace.height, 0);
   for (HWND child : {label_, combo_, note_}) {
     if (child != nullptr && font_ != nullptr) {
@@ -93,8 +89,8 @@ WinScreenPickerDialog::~WinScreenPickerDialog() {
 LRESULT CALLBACK WinScreenPickerDialog::windowProcedure(HWND window, UINT message, WPARAM wParam,
                                                         LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* created =
-        static_cast<WinScreenPickerDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* created = static_cast<WinScreenPickerDialog*>(
+        reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     // Known from here on: the creation's own messages are answered with it.
     created->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
@@ -142,15 +138,16 @@ LRESULT WinScreenPickerDialog::handleMessage(UINT message, WPARAM wParam, LPARAM
 }
 
 void WinScreenPickerDialog::setCaption(const std::string& caption) {
-  if (window_ != nullptr) SetWindowTextW(window_, wide(caption).c_str());
+  if (window_ != nullptr) SetWindowTextW(window_, text::toWide(caption).c_str());
 }
 
 void WinScreenPickerDialog::setItems(const std::vector<std::string>& texts) {
   if (combo_ == nullptr) return;
   SendMessageW(combo_, CB_RESETCONTENT, 0, 0);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::wstring item = wide(texts[i]);
-    const LRESULT at = SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    const std::wstring item = text::toWide(texts[i]);
+    const LRESULT at =
+        SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     // Each item carries its monitor's number.
     if (at >= 0) SendMessageW(combo_, CB_SETITEMDATA, static_cast<WPARAM>(at), i + 1);
   }

@@ -48,8 +48,7 @@ class WinScreenPickerDialog final : public ScreenPickerDialog {
   HWND note() const { return note_; }
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND owner_ = nullptr;

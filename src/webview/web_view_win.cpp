@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "sys/utf.h"
+#include "sys/wide_text_win.h"
 #include "webview/main_window.h"
 #include "webview/web_view_win_state.h"
 #include "webview/web_view_window_win.h"
@@ -16,14 +16,9 @@ namespace {
 
 using State = WkeWebView::State;
 
-std::wstring wide(std::string_view utf8) {
-  const std::u16string units = text::utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
+// Engine text, NUL-terminated; none gives empty text.
 std::string utf8(const wchar_t* units) {
-  if (units == nullptr) return {};
-  return text::utf16ToUtf8(reinterpret_cast<const char16_t*>(units));
+  return units != nullptr ? text::fromWide(units) : std::string();
 }
 
 std::string engineText(const wke::Api& api, wke::String value) {
@@ -108,7 +103,7 @@ wke::JsValue toEngineValue(const wke::Api& api, wke::ExecState state, const Scri
   }
   if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) return api.jsInt(*number);
   if (const std::string* textValue = std::get_if<std::string>(&value)) {
-    return api.jsStringW(state, wide(*textValue).c_str());
+    return api.jsStringW(state, text::toWide(*textValue).c_str());
   }
   return api.jsUndefined();
 }
@@ -123,7 +118,8 @@ wke::JsValue ORVANE_WKE_CALL callBoundFunction(wke::ExecState state, void* param
   // Copied before the engine is asked anything else: its text is temporary.
   ScriptCall call;
   // A call without an argument has empty text.
-  if (api.jsArgCount(state) > 0) call.argument = utf8(api.jsToTempStringW(state, api.jsArg(state, 0)));
+  if (api.jsArgCount(state) > 0)
+    call.argument = utf8(api.jsToTempStringW(state, api.jsArg(state, 0)));
   describeCaller(api, state, call);
   // A copy: the function may rebind or unbind.
   const WebView::NativeFunction function = found->second;
@@ -164,8 +160,7 @@ void ORVANE_WKE_CALL onConsole(wke::View, void* param, int level, wke::String me
 // after a page was asked for already.
 bool isProgramDocument(const State& s, const std::string& url) {
   if (s.programDocumentLast) return true;
-  return !s.programDocumentAddress.empty() &&
-         (url.empty() || url == s.programDocumentAddress);
+  return !s.programDocumentAddress.empty() && (url.empty() || url == s.programDocumentAddress);
 }
 
 void ORVANE_WKE_CALL onLoadingFinish(wke::View, void* param, wke::String url,
@@ -269,7 +264,7 @@ bool WkeWebView::bind(MainWindow& window, bool transparent) {
   api.wkeOnConsole(view, onConsole, &s);
   api.wkeOnLoadingFinish(view, onLoadingFinish, &s);
   if (!s.storageDirectory.empty()) {
-    api.wkeSetLocalStorageFullPath(view, wide(s.storageDirectory).c_str());
+    api.wkeSetLocalStorageFullPath(view, text::toWide(s.storageDirectory).c_str());
   }
   for (const auto& entry : s.functions) bindWithEngine(s, entry.first);
 
@@ -286,7 +281,7 @@ bool WkeWebView::isBound() const { return state_->bound; }
 void WkeWebView::setLocalStoragePath(const std::string& directory) {
   State& s = *state_;
   s.storageDirectory = directory;
-  if (s.bound) s.api().wkeSetLocalStorageFullPath(s.view, wide(directory).c_str());
+  if (s.bound) s.api().wkeSetLocalStorageFullPath(s.view, text::toWide(directory).c_str());
 }
 
 void WkeWebView::setConsoleHandler(ConsoleHandler handler) { state_->console = std::move(handler); }
@@ -317,7 +312,7 @@ void WkeWebView::load(const std::string& url) {
   State& s = *state_;
   if (!s.bound) return;
   s.programDocumentLast = false;
-  s.api().wkeLoadW(s.view, wide(url).c_str());
+  s.api().wkeLoadW(s.view, text::toWide(url).c_str());
 }
 
 void WkeWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
@@ -331,13 +326,13 @@ void WkeWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
   } else {
     // Without a base the engine gives the document about:blank.
     s.programDocumentAddress = "about:blank";
-    api.wkeLoadHTMLW(s.view, wide(html).c_str());
+    api.wkeLoadHTMLW(s.view, text::toWide(html).c_str());
   }
 }
 
 void WkeWebView::runScript(const std::string& script) {
   State& s = *state_;
-  if (s.bound) s.api().wkeRunJSW(s.view, wide(script).c_str());
+  if (s.bound) s.api().wkeRunJSW(s.view, text::toWide(script).c_str());
 }
 
 void WkeWebView::runScriptThen(const std::string& script, ScriptFinished finished) {

@@ -114,8 +114,8 @@ LRESULT handleMessage(State& s, HWND window, UINT message, WPARAM wParam, LPARAM
       api.wkeRepaintIfNeeded(view);
       return passOn();
     case WM_KEYDOWN:
-      return handledOr(api.wkeFireKeyDownEvent(view, static_cast<unsigned>(wParam),
-                                               keyFlags(lParam), false));
+      return handledOr(
+          api.wkeFireKeyDownEvent(view, static_cast<unsigned>(wParam), keyFlags(lParam), false));
     case WM_KEYUP:
       return handledOr(
           api.wkeFireKeyUpEvent(view, static_cast<unsigned>(wParam), keyFlags(lParam), false));

@@ -91,8 +91,7 @@ struct Api {
   bool(ORVANE_WKE_CALL* wkeFireMouseEvent)(View view, unsigned message, int x, int y,
                                            unsigned flags);
   bool(ORVANE_WKE_CALL* wkeFireContextMenuEvent)(View view, int x, int y, unsigned flags);
-  bool(ORVANE_WKE_CALL* wkeFireMouseWheelEvent)(View view, int x, int y, int delta,
-                                                unsigned flags);
+  bool(ORVANE_WKE_CALL* wkeFireMouseWheelEvent)(View view, int x, int y, int delta, unsigned flags);
   bool(ORVANE_WKE_CALL* wkeFireWindowsMessage)(View view, HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam, LRESULT* result);
   void(ORVANE_WKE_CALL* wkeSetFocus)(View view);
@@ -104,8 +103,7 @@ struct Api {
   void(ORVANE_WKE_CALL* wkeLoadHTMLW)(View view, const wchar_t* html);
   // Not in every engine: null when node.dll lacks it.
   void(ORVANE_WKE_CALL* wkeLoadHtmlWithBaseUrl)(View view, const char* html, const char* baseUrl);
-  void(ORVANE_WKE_CALL* wkeOnLoadingFinish)(View view, LoadingFinishCallback callback,
-                                            void* param);
+  void(ORVANE_WKE_CALL* wkeOnLoadingFinish)(View view, LoadingFinishCallback callback, void* param);
 
   // Console and settings.
   void(ORVANE_WKE_CALL* wkeOnConsole)(View view, ConsoleCallback callback, void* param);

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "sys/utf.h"
+#include "sys/wide_text_win.h"
 
 namespace orvane::wke {
 
@@ -108,11 +108,11 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 EngineLoad loadEngine(const std::string& dllPath) {
-  const std::u16string widePath = text::utf8ToUtf16(dllPath);
   // Only the named file: a node.dll elsewhere on the search path is not
-  // the deployer's engine.
-  HMODULE module = LoadLibraryExW(reinterpret_cast<const wchar_t*>(widePath.c_str()), nullptr,
-                                  LOAD_WITH_ALTERED_SEARCH_PATH);
+  // the deployer's engine. Libraries it needs itself are looked for in its
+  // folder first.
+  HMODULE module =
+      LoadLibraryExW(text::toWide(dllPath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     const DWORD error = GetLastError();
     return {nullptr, std::string(kEngineFileName) + " 载入失败:" + dllPath +

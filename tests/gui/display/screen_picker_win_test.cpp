@@ -76,8 +76,9 @@ TEST(WinScreenPickerDialog, TheFormHasItsCaptionControlsAndPlaces) {
   EXPECT_EQ(windowText(form), L"Quenmere-排行榜屏幕选择");
 
   EXPECT_EQ(windowText(dialog->label()), L"选择屏幕");
-  EXPECT_EQ(windowText(dialog->note()),
-            L"注意:  \r\n选择屏幕后窗口会移动到相应的屏幕上全屏显示，选择后，下次启动默认为上次选择屏幕");
+  EXPECT_EQ(
+      windowText(dialog->note()),
+      L"注意:  \r\n选择屏幕后窗口会移动到相应的屏幕上全屏显示，选择后，下次启动默认为上次选择屏幕");
   const struct {
     HWND control;
     RECT place;  // left, top, right, bottom

@@ -24,9 +24,9 @@ TEST_F(WkeWebViewTest, BindMakesAViewOnTheWindowAndSubclassesIt) {
   const LONG_PTR exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
   EXPECT_NE(exStyle & WS_EX_LAYERED, 0);
   EXPECT_EQ(exStyle & WS_EX_TRANSPARENT, 0);
-  for (const char* call : {"wkeCreateWebView", "wkeSetHandle window", "wkeOnPaintUpdated",
-                           "wkeSetTransparent 1", "wkeOnConsole", "wkeOnLoadingFinish",
-                           "wkeResize 0 0"}) {
+  for (const char* call :
+       {"wkeCreateWebView", "wkeSetHandle window", "wkeOnPaintUpdated", "wkeSetTransparent 1",
+        "wkeOnConsole", "wkeOnLoadingFinish", "wkeResize 0 0"}) {
     EXPECT_EQ(TestEngine::recorded(call).size(), 1u) << call;
   }
 }

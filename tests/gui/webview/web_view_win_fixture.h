@@ -90,7 +90,8 @@ inline std::string programFolder() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring folder(path);
   folder.erase(folder.find_last_of(L'\\') + 1);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
   WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, out.data(), size, nullptr, nullptr);
   return out;
@@ -147,7 +148,7 @@ struct TestEngine {
   static void console(int level, const char* message, const char* source, unsigned line,
                       const char* stack) {
     find<test_engine::ConsoleFunction>(test_engine::kConsoleExport)(level, message, source, line,
-                                                                   stack);
+                                                                    stack);
   }
   static void finishLoad(int result, const char* reason) {
     find<test_engine::FinishLoadFunction>(test_engine::kFinishLoadExport)(result, reason);

@@ -2,11 +2,10 @@
 // bridge's answers and origin rule over it, the console, loading results,
 // and scripts handed over from other threads.
 
-// The loopback HTTP server's sockets: Winsock 2 before anything includes
-// windows.h.
-#include <winsock2.h>
-
+// winsock2.h (the loopback HTTP server's sockets) before the headers that
+// include windows.h.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <string>
@@ -51,8 +50,11 @@ TEST_F(WkeWebViewTest, ServerJsAnswersEveryReplyType) {
     const char* argument;
     const char* answer;
   } cases[] = {
-      {"nothing", "undefined"},     {"false", "false"}, {"true", "true"},
-      {"negative", "int:-123456"}, {"text", "string:排行榜 🏆 \"quoted\""},
+      {"nothing", "undefined"},
+      {"false", "false"},
+      {"true", "true"},
+      {"negative", "int:-123456"},
+      {"text", "string:排行榜 🏆 \"quoted\""},
       {"empty", "string:"},
   };
   for (const auto& c : cases) {
@@ -177,9 +179,10 @@ TEST_F(WkeWebViewTest, AConsoleErrorIsReportedToThePageOnceEvenWhenTheReportFail
   // A loaded page takes the report in its clientJS2.
   TestEngine::finishLoad(kLoadSucceeded, "");
   TestEngine::console(3, "boom", "app.js", 7, "");
-  EXPECT_EQ(TestEngine::recorded("clientJS2"),
-            (std::vector<std::string>{
-                R"(clientJS2 {"c":"sys","a":"error","data":{"level":3,"line":7,"msg":"boom","sname":"app.js"}})"}));
+  EXPECT_EQ(
+      TestEngine::recorded("clientJS2"),
+      (std::vector<std::string>{
+          R"(clientJS2 {"c":"sys","a":"error","data":{"level":3,"line":7,"msg":"boom","sname":"app.js"}})"}));
   EXPECT_EQ(lines.size(), 1u);
 
   // Without one the report itself raises an error, inside the engine's run
@@ -198,9 +201,8 @@ TEST_F(WkeWebViewTest, LoadingFinishedCarriesTheResultAndReason) {
   web.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html></html>", "text/html");
   });
-  web.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-    res.status = 404;
-  });
+  web.server().Get("/missing",
+                   [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   ASSERT_TRUE(web.start());
   testing::LoopbackHttpServer closed;
   ASSERT_TRUE(closed.start());
@@ -212,8 +214,9 @@ TEST_F(WkeWebViewTest, LoadingFinishedCarriesTheResultAndReason) {
     std::string reason;
   };
   std::vector<Finished> finished;
-  view.setLoadFinishedHandler(
-      [&](int result, const std::string& reason) { finished.push_back({result, reason}); });
+  view.setLoadFinishedHandler([&](int result, const std::string& reason) {
+    finished.push_back({result, reason});
+  });
   const struct {
     std::string url;
     int result;
@@ -240,8 +243,7 @@ TEST_F(WkeWebViewTest, TheProgramsOwnDocumentIsNeverReportedAsALoad) {
   });
   ASSERT_TRUE(web.start());
   std::vector<int> finished;
-  view.setLoadFinishedHandler(
-      [&](int result, const std::string&) { finished.push_back(result); });
+  view.setLoadFinishedHandler([&](int result, const std::string&) { finished.push_back(result); });
 
   view.loadHtml("<p>状态</p>", "");
   EXPECT_EQ(TestEngine::recorded("wkeLoadHTMLW"),
@@ -262,10 +264,11 @@ TEST_F(WkeWebViewTest, TheProgramsOwnDocumentIsNeverReportedAsALoad) {
 
   // A base address goes to the engine where it takes one.
   view.loadHtml("<p>base</p>", "orvane-status://screen/");
-  EXPECT_EQ(TestEngine::recorded("wkeLoadHtmlWithBaseUrl"),
-            (std::vector<std::string>{"wkeLoadHtmlWithBaseUrl orvane-status://screen/ <p>base</p>"}));
-  ASSERT_TRUE(pumpUntil(
-      [] { return !TestEngine::recorded("loaded orvane-status://screen/").empty(); }));
+  EXPECT_EQ(
+      TestEngine::recorded("wkeLoadHtmlWithBaseUrl"),
+      (std::vector<std::string>{"wkeLoadHtmlWithBaseUrl orvane-status://screen/ <p>base</p>"}));
+  ASSERT_TRUE(
+      pumpUntil([] { return !TestEngine::recorded("loaded orvane-status://screen/").empty(); }));
   testing::pumpFor(50ms);
   EXPECT_EQ(finished.size(), 1u);
 }

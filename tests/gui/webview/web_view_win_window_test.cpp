@@ -202,9 +202,15 @@ TEST_F(WkeWebViewTest, GripsAnswerHitTestsOnlyWhenResizable) {
     int x, y;
     LRESULT hit;
   } cases[] = {
-      {w - 3, h - 3, HTBOTTOMRIGHT}, {w - 3, h - 12, HTRIGHT}, {w - 12, h - 3, HTBOTTOM},
-      {2, 2, HTTOPLEFT},             {200, 2, HTTOP},          {2, 150, HTLEFT},
-      {2, h - 2, HTBOTTOMLEFT},      {w - 2, 2, HTTOPRIGHT},   {200, 150, HTCLIENT},
+      {w - 3, h - 3, HTBOTTOMRIGHT},
+      {w - 3, h - 12, HTRIGHT},
+      {w - 12, h - 3, HTBOTTOM},
+      {2, 2, HTTOPLEFT},
+      {200, 2, HTTOP},
+      {2, 150, HTLEFT},
+      {2, h - 2, HTBOTTOMLEFT},
+      {w - 2, 2, HTTOPRIGHT},
+      {200, 150, HTCLIENT},
   };
   for (const auto& c : cases) EXPECT_EQ(hitAt(c.x, c.y), c.hit) << c.x << "," << c.y;
 

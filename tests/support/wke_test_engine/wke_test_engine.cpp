@@ -308,11 +308,11 @@ void fetch(LoadOutcome& outcome) {
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   HINTERNET connection = session ? WinHttpConnect(session, host, parts.nPort, 0) : nullptr;
   HINTERNET request =
-      connection ? WinHttpOpenRequest(connection, L"GET", path, nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE
-                                                                             : 0)
-                 : nullptr;
+      connection
+          ? WinHttpOpenRequest(connection, L"GET", path, nullptr, WINHTTP_NO_REFERER,
+                               WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)
+          : nullptr;
   if (request != nullptr) WinHttpSetTimeouts(request, 5000, 5000, 5000, 5000);
   if (request != nullptr &&
       WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
@@ -455,8 +455,8 @@ void runCommand(const std::string& line) {
       ViewTag* v = firstView();
       href = v != nullptr ? toUtf8(v->url) : std::string();
     }
-    const std::string result = callFunction(name.c_str(), rest.substr(b + 1).c_str(),
-                                            href.c_str(), nullptr);
+    const std::string result =
+        callFunction(name.c_str(), rest.substr(b + 1).c_str(), href.c_str(), nullptr);
     note("call " + name + " -> " + result);
   } else if (verb == "console") {
     const std::size_t a = rest.find(' ');
@@ -870,8 +870,8 @@ EXPORT const char* testEngineCall(const char* name, const char* argument, const 
   return e.describeText.c_str();
 }
 
-EXPORT void testEngineConsole(int level, const char* message, const char* sourceName,
-                              unsigned line, const char* stackTrace) {
+EXPORT void testEngineConsole(int level, const char* message, const char* sourceName, unsigned line,
+                              const char* stackTrace) {
   std::vector<ViewTag*> views;
   for (const auto& entry : engine().views) views.push_back(entry.second);
   for (ViewTag* v : views) {

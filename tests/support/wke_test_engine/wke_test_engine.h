@@ -37,11 +37,10 @@ extern "C" {
 using RecordFunction = const char* (*)();
 using ClearRecordFunction = void (*)();
 // Calls the bound page function `name` with one string argument (none when
-// `argument` is null) from a document at `href`. `topHref` is the address of the top-level document as
-// that document may read it: null when the caller is the top-level document
-// itself, "" when the top document is of another origin and unreadable.
-// Answers the call's value: "undefined", "null", "false", "true", "int:<n>",
-// "string:<text>", or "unbound" when no such function exists.
+// `argument` is null) from a document at `href`. `topHref` is the address of the top-level document
+// as that document may read it: null when the caller is the top-level document itself, "" when the
+// top document is of another origin and unreadable. Answers the call's value: "undefined", "null",
+// "false", "true", "int:<n>", "string:<text>", or "unbound" when no such function exists.
 using CallFunction = const char* (*)(const char* name, const char* argument, const char* href,
                                      const char* topHref);
 // Raises a console message in every live view.
