@@ -22,6 +22,13 @@ in_xvfb=(xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolist
 started=$SECONDS
 minutes() { printf '%d min %02d s' $(((SECONDS - $1) / 60)) $(((SECONDS - $1) % 60)); }
 
+# The Windows x86_64 program first: the Linux build's end-to-end tests run it
+# under wine64.
+step=$SECONDS
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+echo "Windows client: x86_64 built in $(minutes "$step")"
+
 step=$SECONDS
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
@@ -30,8 +37,6 @@ linux=0
 echo "Linux client: built and tested in $(minutes "$step")"
 
 step=$SECONDS
-cmake --preset windows
-cmake --build --preset windows -j "$jobs"
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$jobs"
 # The windows test preset runs a failed test once more: under Wine a program
@@ -40,7 +45,7 @@ cmake --build --preset windows-x86 -j "$jobs"
 # that fails twice fails the run.
 windows=0
 "${in_xvfb[@]}" ctest --preset windows -j "$jobs" "$@" || windows=$?
-echo "Windows client: built (x86_64 and i686) and tested under wine64 in $(minutes "$step")"
+echo "Windows client: i686 built, x86_64 tested under wine64 in $(minutes "$step")"
 echo "Whole suite: $(minutes "$started")"
 
 if ((linux != 0)); then
