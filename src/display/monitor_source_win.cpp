@@ -3,18 +3,36 @@
 #include <exception>
 #include <utility>
 
+#include "sys/wide_text_win.h"
+
 namespace orvane {
 
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"OrvaneMonitorChanges";
 
-BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+struct Found {
+  MonitorRect rect;
+  std::string name;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM data) {
   // Without a device context and a clipping rectangle the system gives the
   // monitor's whole rectangle in virtual-screen coordinates.
-  auto* list = reinterpret_cast<std::vector<MonitorRect>*>(data);
-  if (rect != nullptr) list->push_back({rect->left, rect->top, rect->right, rect->bottom});
+  auto* list = reinterpret_cast<std::vector<Found>*>(data);
+  if (rect == nullptr) return TRUE;
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  std::string name;
+  if (GetMonitorInfoW(monitor, &info)) name = text::fromWideBuffer(info.szDevice, CCHDEVICENAME);
+  list->push_back({{rect->left, rect->top, rect->right, rect->bottom}, std::move(name)});
   return TRUE;
+}
+
+std::vector<Found> enumerate() {
+  std::vector<Found> found;
+  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 }  // namespace
@@ -42,9 +60,15 @@ WinMonitorSource::~WinMonitorSource() {
 }
 
 std::vector<MonitorRect> WinMonitorSource::monitors() const {
-  std::vector<MonitorRect> list;
-  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list));
-  return list;
+  std::vector<MonitorRect> rects;
+  for (const Found& monitor : enumerate()) rects.push_back(monitor.rect);
+  return rects;
+}
+
+std::vector<std::string> WinMonitorSource::monitorNames() const {
+  std::vector<std::string> names;
+  for (const Found& monitor : enumerate()) names.push_back(monitor.name);
+  return names;
 }
 
 void WinMonitorSource::setChangedHandler(std::function<void()> handler) {

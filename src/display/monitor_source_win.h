@@ -1,13 +1,15 @@
 #pragma once
 // The monitors as Windows lists them: EnumDisplayMonitors over the whole
 // desktop, each monitor's full rectangle (not its work area) in the order
-// the system gives them. A monitor added, removed or changed comes as
+// the system gives them, named by its display device ("\\.\DISPLAY2"),
+// which stays with the output it is plugged into. A monitor added, removed or changed comes as
 // WM_DISPLAYCHANGE, which Windows sends to every top-level window: the
 // source keeps a hidden one of its own for it.
 
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/monitor_source.h"
@@ -23,6 +25,7 @@ class WinMonitorSource final : public MonitorSource {
   WinMonitorSource& operator=(const WinMonitorSource&) = delete;
 
   std::vector<MonitorRect> monitors() const override;
+  std::vector<std::string> monitorNames() const override;
   void setChangedHandler(std::function<void()> handler) override;
 
   // The window WM_DISPLAYCHANGE comes to, for tests.

@@ -43,6 +43,10 @@ TEST(WinMonitorSource, ListsTheFullScreenAndReportsDisplayChanges) {
   WinMonitorSource source;
   // Full rectangles: the work area would leave out a taskbar.
   EXPECT_EQ(source.monitors(), (std::vector<MonitorRect>{screenRect()}));
+  // Named by the display device that shows it.
+  const std::vector<std::string> names = source.monitorNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("\\\\.\\DISPLAY", 0), 0u) << names[0];
   int changes = 0;
   source.setChangedHandler([&] { ++changes; });
   // What Windows sends every top-level window when monitors change.
@@ -126,6 +130,10 @@ class ReplaceableMonitors final : public MonitorSource {
  public:
   std::vector<MonitorRect> monitors() const override {
     return replaced_.empty() ? system_.monitors() : replaced_;
+  }
+  // Monitors put in place have no names: the picker knows them by place.
+  std::vector<std::string> monitorNames() const override {
+    return replaced_.empty() ? system_.monitorNames() : std::vector<std::string>{};
   }
   void setChangedHandler(std::function<void()> handler) override {
     system_.setChangedHandler(std::move(handler));
