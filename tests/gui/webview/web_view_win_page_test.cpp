@@ -315,6 +315,26 @@ TEST_F(WkeWebViewTest, ScriptsFromOtherThreadsRunOnTheUiThreadInHandOverOrder) {
     EXPECT_EQ(next, kScripts);
   }
 
+  // Handed over without waiting for each, as the push channel does: still
+  // one at a time on the UI thread, in order, none lost.
+  TestEngine::clearRecord();
+  std::atomic<int> handed{0};
+  std::thread pusher([&] {
+    for (int i = 0; i < 200; ++i) {
+      if (requests.handPageScript("clientJS2(burst:" + std::to_string(i) + ")") ==
+          ScriptDelivery::Ran) {
+        ++handed;
+      }
+    }
+  });
+  EXPECT_TRUE(pumpUntil([&] { return TestEngine::recorded("clientJS2 burst:").size() == 200; }));
+  pusher.join();
+  EXPECT_EQ(handed, 200);
+  const std::vector<std::string> burst = TestEngine::recorded("clientJS2 burst:");
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    EXPECT_EQ(burst[i], "clientJS2 burst:" + std::to_string(i));
+  }
+
   // Request 2 loads the page's address again.
   std::thread reloader([&] { EXPECT_TRUE(requests.reloadPage()); });
   EXPECT_TRUE(pumpUntil([] { return !TestEngine::recorded("wkeLoadW").empty(); }));
