@@ -34,6 +34,8 @@ packages=(
   # the Windows client: MinGW-w64 compilers with POSIX threads (std::thread),
   # wine64 to run its tests, dpkg-dev to unpack Debian's curl source
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine64 dpkg-dev
+  # locales: the locale data the Windows tests make their system code page from
+  locales
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(python3 chromium)

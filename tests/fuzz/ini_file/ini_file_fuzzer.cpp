@@ -35,7 +35,6 @@ constexpr std::string_view kAbsent =
     "\x01"
     "absent";
 constexpr std::size_t kBigBuffer = 1 << 20;
-constexpr std::string_view kBlanks = " \t\r\v\f";
 
 void check(bool condition, const char* what) {
   if (!condition) {
@@ -65,11 +64,7 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string_view trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view trim(std::string_view s) { return orvane::ini::trimBlanks(s); }
 
 bool sameName(std::string_view a, std::string_view b) {
   a = trim(a);
@@ -132,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Names lose their blanks (a CR among them) before anything else.
   const std::string_view trimmedKey = trim(key);
   const bool refusable = trimmedKey.empty() || trimmedKey.find('=') != std::string_view::npos ||
-                         trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-                         breaksLines(trimmedKey) || breaksLines(trim(section)) ||
-                         (!remove && breaksLines(value));
+                         trimmedKey.front() == '[' || breaksLines(trimmedKey) ||
+                         breaksLines(trim(section)) || (!remove && breaksLines(value));
   const std::optional<std::string_view> written =
       remove ? std::nullopt : std::optional<std::string_view>(value);
   const bool ok = orvane::writeIniString(path, section, key, written);

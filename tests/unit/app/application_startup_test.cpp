@@ -126,7 +126,12 @@ TEST_F(ApplicationStartupTest, NoPlaceForTheLockRunsUnguardedAndSaysSo) {
 
 TEST_F(ApplicationStartupTest, CreatesConfigOnlyWhenMissing) {
   ASSERT_EQ(start(), StartupResult::Running);
+#if defined(_WIN32)
+  // Written by the profile functions, which end lines as Windows does.
+  EXPECT_EQ(readFile(configPath), "[server]\r\nip=127.0.0.1\r\n");
+#else
   EXPECT_EQ(readFile(configPath), "[server]\nip=127.0.0.1\n");
+#endif
 }
 
 TEST_F(ApplicationStartupTest, LeavesAnExistingConfigAsItIs) {

@@ -15,6 +15,14 @@
 namespace orvane {
 namespace {
 
+// Line ends of a file the program's config.ini access makes: the Windows
+// profile functions end lines as Windows does.
+#if defined(_WIN32)
+const std::string kEol = "\r\n";
+#else
+const std::string kEol = "\n";
+#endif
+
 std::string describe(const ScriptValue& value) {
   struct Visitor {
     std::string operator()(ScriptUndefined) const { return "undefined"; }
@@ -225,7 +233,7 @@ TEST_F(DispatcherTest, EveryCommandOfBothTablesAndTheRest) {
        {}},
       {R"({"c":"sys","a":"writeini","data":{"node":"page","key":"theme","value":"light"}})",
        true,
-       [](Effects& e) { e.configFile = "[page]\ntheme=light\n"; },
+       [](Effects& e) { e.configFile = "[page]" + kEol + "theme=light" + kEol; },
        {}},
   };
 
@@ -291,8 +299,17 @@ TEST_F(DispatcherTest, ReadIniAndWriteIniWorkOnTheConfigFile) {
   // A new key, in Chinese, lands in its section; other lines stay.
   EXPECT_EQ(write(R"({"node":"page","key":"title","value":"排行榜"})"), ScriptValue(true));
   EXPECT_EQ(read(R"({"node":"page","key":"title"})"), ScriptValue(std::string("排行榜")));
+#if defined(_WIN32)
+  // The profile functions store it in the system's code page (936 here, as on
+  // the deployed PCs).
+  EXPECT_NE(testing::readFile(config.configPath).find("title=\xC5\xC5\xD0\xD0\xB0\xF1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(read(R"({"node":"server","key":"ip"})"), ScriptValue(std::string("10.0.0.5")));
+  EXPECT_EQ(read(R"({"node":"page","key":"theme"})"), ScriptValue(std::string("dark")));
+#else
   EXPECT_EQ(testing::readFile(config.configPath),
             "[server]\nip=10.0.0.5\n\n[page]\ntheme=dark\ntitle=排行榜\n");
+#endif
 
   // An empty value, or none at all, removes the key.
   EXPECT_EQ(write(R"({"node":"page","key":"title","value":""})"), ScriptValue(true));
@@ -300,7 +317,13 @@ TEST_F(DispatcherTest, ReadIniAndWriteIniWorkOnTheConfigFile) {
             ScriptValue(std::string("gone")));
   EXPECT_EQ(write(R"({"node":"page","key":"theme"})"), ScriptValue(true));
   EXPECT_EQ(read(R"({"node":"page","key":"theme"})"), ScriptValue(std::string()));
+#if defined(_WIN32)
+  EXPECT_EQ(testing::readFile(config.configPath).find("title"), std::string::npos);
+  EXPECT_EQ(testing::readFile(config.configPath).find("theme"), std::string::npos);
+  EXPECT_EQ(read(R"({"node":"server","key":"ip"})"), ScriptValue(std::string("10.0.0.5")));
+#else
   EXPECT_EQ(testing::readFile(config.configPath), "[server]\nip=10.0.0.5\n\n[page]\n");
+#endif
 
   // A value longer than the read buffer comes back cut to it.
   const std::string longValue(20000, 'x');

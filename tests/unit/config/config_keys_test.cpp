@@ -44,7 +44,12 @@ TEST(ConfigKeys, CreatesTheFileOnlyWhenMissing) {
   TempDirectory dir;
   const std::string path = dir.file("config.ini");
   ASSERT_TRUE(createConfigIfMissing(path));
+#if defined(_WIN32)
+  // Written by the profile functions, which end lines as Windows does.
+  EXPECT_EQ(readFile(path), "[server]\r\nip=127.0.0.1\r\n");
+#else
   EXPECT_EQ(readFile(path), "[server]\nip=127.0.0.1\n");
+#endif
 
   writeFile(path, "[server]\nip=10.0.0.5\n");
   ASSERT_TRUE(createConfigIfMissing(path));
