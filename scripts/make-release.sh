@@ -20,7 +20,10 @@ mkdir -p "$out"
 
 package() {
   local preset="$1" folder="$2"
-  cmake --preset "$preset" -B "$folder" -DCMAKE_BUILD_TYPE=Release \
+  # Warnings stay warnings here: the optimiser's own (GCC 12 at -O3 sees
+  # uninitialised reads in the standard library's inlined strings) must not
+  # stop a release; the test presets build with warnings as errors.
+  cmake --preset "$preset" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=OFF \
     -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_DEMO=OFF \
     -DCPACK_PACKAGE_DIRECTORY="$PWD/$out"
   cmake --build "$folder" -j "$jobs"
