@@ -194,6 +194,103 @@ TEST_F(WindowsProgramTest, WaitsForTheServerRunsThePageFollowsItsPushesAndEndsOn
   EXPECT_NE(lines.back().find("->[销毁]"), std::string::npos) << lines.back();
 }
 
+// The HTML documents the program handed the engine, in order, line breaks
+// restored.
+std::vector<std::string> htmlLoads(const WineProgram& program) {
+  std::vector<std::string> documents;
+  for (std::string line : program.journalLines("wkeLoadHTMLW ")) {
+    line.erase(0, std::string("wkeLoadHTMLW ").size());
+    std::string document;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+        document += '\n';
+        ++i;
+      } else {
+        document += line[i];
+      }
+    }
+    documents.push_back(std::move(document));
+  }
+  return documents;
+}
+
+bool contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+TEST_F(WindowsProgramTest, TheStatusScreenStandsInWhileThePageCannotBeShownAndIsNeverTakenForIt) {
+  install(true);
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(server.stop());
+  configure();
+  // First a server that is up, so the wait ends, but serves the page of
+  // another application: the program's page is not found there.
+  DemoServerProcess elsewhere({"--interval", "0", "--seed", "7", "--app", "elsewhere"});
+  ASSERT_TRUE(elsewhere.start(server.webPort(), server.pushPort()));
+
+  const pid_t client = program.launch();
+  ASSERT_GT(client, 0);
+  ASSERT_TRUE(program.waitForLog("->[载入页面] 失败 code:1 HTTP 404"));
+  ASSERT_TRUE(program.waitForJournal("wkeLoadHTMLW ")) << "no status screen";
+  const std::string first = htmlLoads(program).front();
+  EXPECT_TRUE(contains(first, "正在连接服务器")) << first;
+  EXPECT_TRUE(contains(first, pageUrl())) << first;
+  EXPECT_TRUE(contains(first, "HTTP 404")) << first;
+  EXPECT_TRUE(contains(first, "1.0.0.0")) << first;
+
+  // The page is tried again every few seconds behind the screen, and each
+  // failure brings the screen's figures up to date.
+  ASSERT_TRUE(program.waitForLog("->[载入页面] 失败 code:1 HTTP 404", 3));
+  ASSERT_TRUE(program.waitForJournal("wkeLoadHTMLW ", 3));
+  EXPECT_TRUE(contains(htmlLoads(program)[2], R"(<dd id="attempts">3</dd>)"))
+      << htmlLoads(program)[2];
+  // The screen loaded, and the engine says so, yet nothing took it for the
+  // page: no push login reached the server that is up, the page is not
+  // logged as loaded, and the shown document's calls are not answered.
+  ASSERT_TRUE(program.waitForJournal("loaded about:blank result:0", 3));
+  EXPECT_EQ(callServerJs("page", R"({"c":"sys","a":"appname"})"), "undefined");
+  EXPECT_EQ(program.countLogLines("->[载入完成]"), 0);
+  EXPECT_EQ(program.countLogLines("->[WKE] OnServer refused origin:(none)"), 1);
+  EXPECT_FALSE(elsewhere.waitForLine(std::regex("^login client "), 1s)) << elsewhere.output();
+
+  // The server's page back: it replaces the screen and follows pushes.
+  ASSERT_TRUE(elsewhere.stop());
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(program.waitForJournal("loaded " + pageUrl() + " result:0", 1, 60s));
+  ASSERT_TRUE(server.waitForLine(std::regex("^login client "), 60s)) << server.output();
+  ASSERT_TRUE(program.waitForJournal(R"(clientJS2 {"c":"sys","a":"conn")"));
+  EXPECT_EQ(callServerJs("page", R"({"c":"sys","a":"appname"})"), "string:orvane");
+  ASSERT_TRUE(post("/admin/burst?count=3"));
+  ASSERT_TRUE(program.waitForJournal(R"(clientJS2 {"c":"board","a":"score")", 3));
+  EXPECT_EQ(pushedSeqs(program.journalLines("clientJS2 ")), oneTo(3));
+
+  // Shown, the page fails again: the server gone, and the page reloading
+  // itself. The screen stands in until the server is back.
+  server.kill();
+  const std::size_t screens = htmlLoads(program).size();
+  const int failures = program.countLogLines("->[载入页面] 失败");
+  program.command("run location.reload(true)");
+  ASSERT_TRUE(program.waitForJournal("wkeLoadHTMLW ", screens + 1)) << "no status screen";
+  ASSERT_TRUE(program.waitForLog("->[载入页面] 失败", failures + 2));
+  const std::string again = htmlLoads(program)[screens];
+  EXPECT_TRUE(contains(again, "正在连接服务器")) << again;
+  EXPECT_TRUE(contains(again, R"(<dd id="attempts">1</dd>)")) << again;
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(program.waitForJournal("loaded " + pageUrl() + " result:0", 2, 60s));
+  ASSERT_TRUE(program.waitForJournal(R"(clientJS2 {"c":"sys","a":"conn")", 2, 90s));
+  ASSERT_TRUE(post("/admin/burst?count=2"));
+  ASSERT_TRUE(program.waitForJournal(R"(clientJS2 {"c":"board","a":"score")", 5));
+  EXPECT_EQ(pushedSeqs(program.journalLines("clientJS2 ")), (std::vector<long>{1, 2, 3, 1, 2}));
+  // The page counted as loaded once in the whole run.
+  EXPECT_EQ(program.countLogLines("->[载入完成]"), 1);
+  EXPECT_EQ(program.countLogLines("->[客户通信] 失败"), 0);
+
+  program.command(R"(call serverJS page {"c":"window","a":"close"})");
+  const auto status = program.waitForExit(client, 90s);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(*status, 0);
+}
+
 TEST_F(WindowsProgramTest, AMissingEngineIsLoggedAndEndsTheProgramWithAFailure) {
   install(false);
   ASSERT_TRUE(server.start());

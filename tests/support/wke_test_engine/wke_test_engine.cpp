@@ -56,7 +56,11 @@ struct orvane::wke::ViewTag {
   void* loadingFinishParam = nullptr;
   ConsoleCallback console = nullptr;
   void* consoleParam = nullptr;
+  // The address last asked for, and that of the document shown: the last
+  // one that loaded (a page that calls while a new load is on its way is
+  // still the old one).
   std::wstring url;
+  std::wstring shownUrl;
   bool pageLoaded = false;
   unsigned loadGeneration = 0;
   std::unique_ptr<ExecStateTag> globalExec;
@@ -147,7 +151,17 @@ void note(const std::string& line) {
   HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  const std::string data = line + "\n";
+  // One journal line per record: a line break inside one (an HTML document
+  // given whole) is written as a backslash and "n".
+  std::string data;
+  for (const char c : line) {
+    if (c == '\n') {
+      data += "\\n";
+    } else if (c != '\r') {
+      data += c;
+    }
+  }
+  data += "\n";
   DWORD written = 0;
   WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
   CloseHandle(file);
@@ -369,6 +383,7 @@ void finishLoad(std::unique_ptr<LoadOutcome> outcome) {
   }
   const bool ok = outcome->status >= 200 && outcome->status <= 299;
   v.pageLoaded = ok;
+  if (ok) v.shownUrl = v.url;
   const std::string reason =
       ok ? std::string()
          : (outcome->status != 0 ? "HTTP " + std::to_string(outcome->status)
@@ -453,11 +468,14 @@ void runCommand(const std::string& line) {
     std::string href = rest.substr(a + 1, b - a - 1);
     if (href == "page") {
       ViewTag* v = firstView();
-      href = v != nullptr ? toUtf8(v->url) : std::string();
+      href = v != nullptr ? toUtf8(v->shownUrl) : std::string();
     }
     const std::string result =
         callFunction(name.c_str(), rest.substr(b + 1).c_str(), href.c_str(), nullptr);
     note("call " + name + " -> " + result);
+  } else if (verb == "run") {
+    // The page's own script, such as its "location.reload(true)".
+    if (ViewTag* v = firstView()) runScript(*v, toWide(rest));
   } else if (verb == "console") {
     const std::size_t a = rest.find(' ');
     const int level = std::atoi(rest.substr(0, a).c_str());

@@ -23,9 +23,12 @@
 // when the folder of node.dll holds "test-engine-journal.txt" at start, every
 // record line is appended to that file as well; lines appended to
 // "test-engine-commands.txt" there are run from the UI thread:
-//   call <name> <href or "page"> <argument text>   call a bound function
+//   call <name> <href or "page"> <argument text>   call a bound function ("page":
+//                                                  from the document shown)
 //   console <level> <text>                         raise a console message
-// The result of a call is recorded as "call <name> -> <result>".
+//   run <script>                                   the page runs a script of its own
+// The result of a call is recorded as "call <name> -> <result>". In the
+// journal file a line break inside a record is written as "\n".
 
 #include <cstdint>
 
