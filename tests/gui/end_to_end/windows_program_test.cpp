@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -291,22 +293,63 @@ TEST_F(WindowsProgramTest, TheStatusScreenStandsInWhileThePageCannotBeShownAndIs
   EXPECT_EQ(*status, 0);
 }
 
-TEST_F(WindowsProgramTest, AMissingEngineIsLoggedAndEndsTheProgramWithAFailure) {
-  install(false);
+TEST_F(WindowsProgramTest, AnEngineItCannotUseIsLoggedAndEndsTheProgramWithAFailure) {
   ASSERT_TRUE(server.start());
-  configure();
-  const pid_t client = program.launch();
-  ASSERT_GT(client, 0);
-  const auto status = program.waitForExit(client, 120s);
-  ASSERT_TRUE(status) << "the program did not end";
-  EXPECT_EQ(*status, 69) << "EX_UNAVAILABLE";
-  EXPECT_EQ(program.countLogLines("->[WKE] node.dll 载入失败:" + program.runDirectory()), 0)
-      << "the path is the program's, a Windows path";
-  EXPECT_EQ(program.countLogLines("->[WKE] node.dll 载入失败:"), 1);
-  EXPECT_EQ(program.countLogLines("->[窗口绑定] 失败"), 1);
-  EXPECT_EQ(program.countLogLines("->[开始销毁]"), 1);
-  EXPECT_EQ(program.countLogLines("->[销毁]"), 1);
-  EXPECT_EQ(program.countLogLines("->[页面地址]"), 0);
+  const struct {
+    const char* name;
+    // The node.dll put into the run folder; none when empty.
+    std::string engine;
+    // The one log line's start, after the run folder's Windows path where
+    // the line has one.
+    std::string failure;
+    std::vector<std::string> named;
+    std::vector<std::string> notNamed;
+  } cases[] = {
+      {"no node.dll", "", "->[WKE] node.dll 载入失败:", {"node.dll", "错误码:126"}, {}},
+      {"an engine without wkeJsBindFunction",
+       std::string(ORVANE_WINDOWS_BUILD_DIR) + "/tests/support/wke_test_engine/older/node.dll",
+       "->[WKE] node.dll 缺少函数:",
+       {"wkeJsBindFunction", "node.dll)"},
+       {"wkeCreateWebView", "wkeRunJSW", "jsStringW"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory root;
+    WineProgram run(root.path(), ORVANE_WINDOWS_BUILD_DIR, ORVANE_WINE64);
+    std::string error;
+    ASSERT_TRUE(run.install(false, &error)) << error;
+    if (!c.engine.empty()) {
+      std::filesystem::copy_file(c.engine, run.runDirectory() + "node.dll");
+    }
+    ASSERT_TRUE(writeIniString(run.configPath(), "server", "ip", "127.0.0.1"));
+    ASSERT_TRUE(writeIniString(run.configPath(), "server", "webport",
+                               std::to_string(server.webPort())));
+    ASSERT_TRUE(writeIniString(run.configPath(), "local", "index", "1"));
+
+    const pid_t client = run.launch();
+    ASSERT_GT(client, 0);
+    const auto status = run.waitForExit(client, 120s);
+    run.killAll();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 69) << "EX_UNAVAILABLE";
+    const std::vector<std::string> lines = run.logLines();
+    std::vector<std::string> failures;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(failures),
+                 [&](const std::string& line) { return contains(line, c.failure); });
+    ASSERT_EQ(failures.size(), 1u) << "one line says what is missing";
+    for (const std::string& piece : c.named) {
+      EXPECT_TRUE(contains(failures[0], piece)) << piece << " in " << failures[0];
+    }
+    for (const std::string& piece : c.notNamed) {
+      EXPECT_FALSE(contains(failures[0], piece)) << piece << " in " << failures[0];
+    }
+    // A Windows path, the program's own, not the test's.
+    EXPECT_FALSE(contains(failures[0], run.runDirectory())) << failures[0];
+    EXPECT_EQ(run.countLogLines("->[窗口绑定] 失败"), 1);
+    EXPECT_EQ(run.countLogLines("->[开始销毁]"), 1);
+    EXPECT_EQ(run.countLogLines("->[销毁]"), 1);
+    EXPECT_EQ(run.countLogLines("->[页面地址]"), 0);
+  }
 }
 
 }  // namespace

@@ -779,12 +779,15 @@ EXPORT void ORVANE_WKE_CALL wkeSetDebugConfig(View, const char* name, const char
        (value != nullptr ? value : "(null)"));
 }
 
+// The older engine (see CMakeLists.txt) lacks this one export.
+#ifndef ORVANE_TEST_ENGINE_WITHOUT_JS_BIND
 EXPORT void ORVANE_WKE_CALL wkeJsBindFunction(const char* name, NativeFunction function,
                                               void* param, unsigned argCount) {
   note(std::string("wkeJsBindFunction ") + (name != nullptr ? name : "(null)") + " " +
        std::to_string(argCount));
   if (name != nullptr) engine().bindings[name] = Binding{function, param};
 }
+#endif
 
 EXPORT ExecState ORVANE_WKE_CALL wkeGlobalExec(View view) {
   note("wkeGlobalExec");
