@@ -322,8 +322,8 @@ TEST_F(WindowsProgramTest, AnEngineItCannotUseIsLoggedAndEndsTheProgramWithAFail
       std::filesystem::copy_file(c.engine, run.runDirectory() + "node.dll");
     }
     ASSERT_TRUE(writeIniString(run.configPath(), "server", "ip", "127.0.0.1"));
-    ASSERT_TRUE(writeIniString(run.configPath(), "server", "webport",
-                               std::to_string(server.webPort())));
+    ASSERT_TRUE(
+        writeIniString(run.configPath(), "server", "webport", std::to_string(server.webPort())));
     ASSERT_TRUE(writeIniString(run.configPath(), "local", "index", "1"));
 
     const pid_t client = run.launch();
