@@ -365,11 +365,19 @@ def figure_calls(build, work, desktop):
         client.stop()  # the trace is flushed as the program ends
         server.stop()
     arrivals = []
+    handler_us = []
     with open(trace) as lines:
         for line in lines:
-            stamp, _, head = line.partition(" ")
+            # "<ns> <handler ns> <argument>"; a client before the handler's
+            # time was traced writes "<ns> <argument>".
+            stamp, _, rest = line.partition(" ")
+            took, _, head = rest.partition(" ")
+            if not took.isdigit():
+                took, head = None, rest
             if '"a":"pcname"' in head:
                 arrivals.append(int(stamp))
+                if took is not None:
+                    handler_us.append(int(took) / 1000)
     rounds, current = [], [arrivals[0]]
     for before, after in zip(arrivals, arrivals[1:]):
         # The rounds are 300 ms apart.
@@ -387,6 +395,9 @@ def figure_calls(build, work, desktop):
         "p99_ms": percentile(intervals, 0.99),
         "max_ms": max(intervals),
         "arrivals": len(arrivals),
+        **({"handler_mean_us": statistics.fmean(handler_us),
+            "handler_p50_us": percentile(handler_us, 0.50),
+            "handler_p99_us": percentile(handler_us, 0.99)} if handler_us else {}),
         "rounds": [len(r) for r in rounds],
         "answer": report.get("answer"),
     }
@@ -616,9 +627,13 @@ def rows_of(results):
     if "calls" in results:
         r = results["calls"]
         rows.append(("serverJS round trip, mean of 5 x 1000 pcname", "%.3f ms" % r["mean_ms"],
-                     "<= 0.25 ms"))
+                     "<= 0.15 ms"))
         rows.append(("serverJS arrival intervals p50 / p99",
-                     "%.3f / %.3f ms" % (r["p50_ms"], r["p99_ms"]), "p99 <= 1 ms"))
+                     "%.3f / %.3f ms" % (r["p50_ms"], r["p99_ms"]), "p99 <= 0.5 ms"))
+        if "handler_mean_us" in r:
+            rows.append(("  the program's handler alone, mean (p50 / p99)",
+                         "%.1f us (%.1f / %.1f)" % (r["handler_mean_us"], r["handler_p50_us"],
+                                                   r["handler_p99_us"]), ""))
     if "latency" in results:
         r = results["latency"]
         rows.append(("push -> clientJS2 p50 / p99 (%d, 1 ms steps)" % r["count"],
@@ -629,7 +644,7 @@ def rows_of(results):
         rows.append(("sustained push rate, %d to a counting page" % r["count"],
                      "%.0f /s, %s, %d lost" % (r["per_s"], "in order" if r["in_order"] else
                                                "OUT OF ORDER", r["lost"]),
-                     ">= 5,000 /s, in order, none lost"))
+                     ">= 20,000 /s, in order, none lost"))
     if "slow" in results:
         r = results["slow"]
         rows.append(("5 ms/message page: server sent, 5 s / %d s" % r["seconds"],

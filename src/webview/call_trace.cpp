@@ -24,13 +24,16 @@ std::FILE* traceFile() {
 
 }  // namespace
 
-void record(std::chrono::steady_clock::time_point arrivedAt, std::string_view argument) {
+void record(std::chrono::steady_clock::time_point arrivedAt,
+            std::chrono::steady_clock::time_point answeredAt, std::string_view argument) {
   std::FILE* file = traceFile();
   if (file == nullptr) return;
   const auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(arrivedAt.time_since_epoch()).count();
+  const auto took =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(answeredAt - arrivedAt).count();
   std::string_view head = argument.substr(0, kArgumentBytes);
-  std::fprintf(file, "%lld ", static_cast<long long>(ns));
+  std::fprintf(file, "%lld %lld ", static_cast<long long>(ns), static_cast<long long>(took));
   for (const char c : head) std::fputc(c == '\n' || c == '\r' ? ' ' : c, file);
   std::fputc('\n', file);
 }

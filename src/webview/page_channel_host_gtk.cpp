@@ -55,7 +55,6 @@ bool readAvailable(Link& link) {
 }
 
 gboolean onReadable(gint fd, GIOCondition, gpointer data) {
-  const auto arrivedAt = call_trace::arrival();
   // Held for the whole call: the handler may close or replace the channel.
   const std::shared_ptr<Link> link = static_cast<WeakLink*>(data)->lock();
   if (!link || link->fd != fd) return G_SOURCE_REMOVE;
@@ -66,8 +65,9 @@ gboolean onReadable(gint fd, GIOCondition, gpointer data) {
   while (std::optional<std::string> body = link->reader.next()) {
     ScriptValue value = ScriptUndefined{};
     if (const std::optional<page_channel::Call> call = page_channel::decodeCall(*body)) {
-      call_trace::record(arrivedAt, call->argument);
+      const auto started = call_trace::arrival();
       if (link->handler) value = link->handler(*call);
+      call_trace::record(started, call_trace::arrival(), call->argument);
     }
     // The page waits for this answer; a channel closed meanwhile gives it
     // none, and the page's process takes that as undefined.
