@@ -17,18 +17,24 @@ std::function<void(int, const std::string&)>& reporter() {
 std::atomic<bool> reporting{false};
 
 [[noreturn]] void onTerminate() {
-  if (!reporting.exchange(true)) {
+  if (!reporting.load()) {
     const FatalErrorText text = describeFatalError(std::current_exception());
-    try {
-      if (auto& report = reporter()) report(text.code, text.message);
-    } catch (...) {
-      // The report itself failed; the process ends all the same.
-    }
+    reportFatalError(text.code, text.message);
   }
   std::_Exit(kFatalExitCode);
 }
 
 }  // namespace
+
+bool reportFatalError(int code, const std::string& message) {
+  if (reporting.exchange(true)) return false;
+  try {
+    if (auto& report = reporter()) report(code, message);
+  } catch (...) {
+    // The report itself failed; the process ends all the same.
+  }
+  return true;
+}
 
 FatalErrorText describeFatalError(std::exception_ptr error) {
   if (!error) return {0, "terminate called without an active exception"};

@@ -24,7 +24,14 @@ FatalErrorText describeFatalError(std::exception_ptr error);
 
 // Installs the terminate handler. `report` runs once, on the thread that
 // called terminate; a second fatal error while it runs ends the process at
-// once.
+// once. The platform's crash handlers report through the same `report`
+// (reportFatalError).
 void installTerminateHandler(std::function<void(int code, const std::string& message)> report);
+
+// Runs the installed report for the first fatal error of the process,
+// whichever handler met it, on the calling thread. False, without running
+// it, once a report has begun: the caller then ends the process at once. An
+// exception from the report is swallowed; the process ends all the same.
+bool reportFatalError(int code, const std::string& message);
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/crash_signals_win.h"
 #include "app/fatal_errors.h"
 #include "app/main_window_win.h"
 #include "app/maker_library_win.h"
@@ -114,6 +115,7 @@ int run() {
               if (Application* current = running.load()) current->onFatalError(code, message);
             };
             installTerminateHandler(report);
+            installCrashHandlers();
           },
       .instanceHeld = {},
       // The loop ends once the teardown is done.
