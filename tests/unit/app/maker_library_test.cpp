@@ -1,12 +1,11 @@
 // The maker's library built by this tree, loaded by the program's loader from
-// a run folder of the test's own, as the program loads it.
+// a run folder of the test's own, as the program loads it. On Windows the
+// library's texts are code page 936, so what the program hands it and gets
+// back goes through that code page at the loader.
 
 #include "app/maker_library.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -15,15 +14,70 @@
 #include <thread>
 
 #include "app/maker_library_null.h"
-#include "app/maker_library_posix.h"
 #include "support/temp_directory.h"
+#include "sys/codepage.h"
 #include "sys/utf.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "app/maker_library_win.h"
+#include "sys/wide_text_win.h"
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include "app/maker_library_posix.h"
+#endif
 
 namespace orvane {
 namespace {
 
 using testing::readFile;
 using testing::TempDirectory;
+
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// A library opened straight through the system's loader, and one of its
+// functions.
+class OpenedLibrary {
+ public:
+  explicit OpenedLibrary(const std::string& path) {
+#if defined(_WIN32)
+    handle_ = LoadLibraryW(text::toWide(path).c_str());
+#else
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+  }
+  ~OpenedLibrary() {
+#if defined(_WIN32)
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+    if (handle_ != nullptr) dlclose(handle_);
+#endif
+  }
+  OpenedLibrary(const OpenedLibrary&) = delete;
+  OpenedLibrary& operator=(const OpenedLibrary&) = delete;
+
+  bool opened() const { return handle_ != nullptr; }
+  template <typename Function>
+  Function function(const char* name) const {
+#if defined(_WIN32)
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
+#else
+    return reinterpret_cast<Function>(dlsym(handle_, name));
+#endif
+  }
+
+ private:
+  void* handle_ = nullptr;
+};
 
 // A run folder holding the library under the name the program looks for.
 class RunFolder {
@@ -43,9 +97,23 @@ class RunFolder {
 };
 
 std::string hostName() {
+#if defined(_WIN32)
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size)) return {};
+  return text::fromWide(std::wstring_view(name, size));
+#else
   char name[HOST_NAME_MAX + 1] = {};
   gethostname(name, sizeof name - 1);
   return name;
+#endif
+}
+
+// Program text as the library gives it back: cleaned of bytes that are not
+// UTF-8 and, on Windows, through code page 936 (which turns what it cannot
+// hold into '?').
+std::string asTheLibraryGivesItBack(const std::string& text) {
+  return kWindows ? gbkToUtf8(utf8ToGbk(text)) : text::sanitizeUtf8(text);
 }
 
 TEST(UpdateArguments, FollowTheModeAndTheConfiguration) {
@@ -118,7 +186,10 @@ TEST(LoadedMakerLibrary, BuildsTheLoginEnvelopeAsValidUtf8Json) {
       {"WALL-PC", std::nullopt, "WALL-PC", nullptr},
       {"展厅\"大屏\"\\1", std::nullopt, "展厅\"大屏\"\\1", nullptr},
       {"tab\there\nnew\x01line/", "{\"x\":1}", "tab\there\nnew\x01line/", "{\"x\":1}"},
-      {"bad\xff\xfe byte \xe6\x8e", "", "bad\xef\xbf\xbd\xef\xbf\xbd byte \xef\xbf\xbd", ""},
+      {"bad\xff\xfe byte \xe6\x8e", "",
+       kWindows ? "bad?? byte ?" : "bad\xef\xbf\xbd\xef\xbf\xbd byte \xef\xbf\xbd", ""},
+      // Code page 936 holds no Hangul.
+      {"展厅한", "한", kWindows ? "展厅?" : "展厅한", kWindows ? "?" : "한"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uid);
@@ -148,16 +219,16 @@ TEST(LoadedMakerLibrary, AnyBytesComeBackAsTheProgramsOwnUtf8Cleaning) {
     const std::string text = library.loginText("c", "a", bytes, bytes);
     nlohmann::json envelope;
     ASSERT_NO_THROW(envelope = nlohmann::json::parse(text)) << text;
-    EXPECT_EQ(envelope["uid"], text::sanitizeUtf8(bytes));
-    EXPECT_EQ(envelope["data"], text::sanitizeUtf8(bytes));
+    EXPECT_EQ(envelope["uid"], asTheLibraryGivesItBack(bytes));
+    EXPECT_EQ(envelope["data"], asTheLibraryGivesItBack(bytes));
   }
 }
 
 TEST(MakerLibraryExport, AMessageTextStaysValidUntilTheSameThreadCallsAgain) {
-  void* handle = dlopen(ORVANE_MAKER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr);
+  const OpenedLibrary library(ORVANE_MAKER_LIBRARY);
+  ASSERT_TRUE(library.opened());
   using MessageFunction = const char* (*)(const char*, const char*, const char*, const char*);
-  const auto message = reinterpret_cast<MessageFunction>(dlsym(handle, "_fun_msg"));
+  const auto message = library.function<MessageFunction>("_fun_msg");
   ASSERT_NE(message, nullptr);
 
   const char* mine = message("login", "orvane", "first", nullptr);
@@ -168,7 +239,6 @@ TEST(MakerLibraryExport, AMessageTextStaysValidUntilTheSameThreadCallsAgain) {
   }).join();
   EXPECT_EQ(std::string(mine), mineCopy);
   EXPECT_NE(mineCopy.find("\"uid\":\"first\""), std::string::npos);
-  dlclose(handle);
 }
 
 TEST(LoadedMakerLibrary, AMissingLibraryOrFunctionGivesEmptyResultsAndSaysWhy) {
@@ -180,8 +250,14 @@ TEST(LoadedMakerLibrary, AMissingLibraryOrFunctionGivesEmptyResultsAndSaysWhy) {
   EXPECT_EQ(missing.loginText("login", "orvane", "pc", std::nullopt), "");
   runUpdate(missing, empty.config(), kVisibleUpdate);
   // The loader's own reason, after the path (named once).
-  EXPECT_EQ(missing.problem(), "载入失败 " + missingPath +
-                                   ": cannot open shared object file: No such file or directory");
+  if (kWindows) {
+    // ERROR_MOD_NOT_FOUND and the system's text for it.
+    EXPECT_EQ(missing.problem().rfind("载入失败 " + missingPath + ": error 126 (", 0), 0u)
+        << missing.problem();
+  } else {
+    EXPECT_EQ(missing.problem(), "载入失败 " + missingPath +
+                                     ": cannot open shared object file: No such file or directory");
+  }
 
   RunFolder broken(ORVANE_MAKER_STUB_LIBRARY);
   const std::string brokenPath = makerLibraryPath(broken.config());
@@ -196,7 +272,7 @@ TEST(LoadedMakerLibrary, AMissingLibraryOrFunctionGivesEmptyResultsAndSaysWhy) {
   // Not a library at all.
   RunFolder garbage(nullptr);
   const std::string garbagePath = makerLibraryPath(garbage.config());
-  testing::writeFile(garbagePath, "not an ELF file");
+  testing::writeFile(garbagePath, "not a library file");
   LoadedMakerLibrary notLoadable(garbagePath);
   EXPECT_FALSE(notLoadable.loaded());
   EXPECT_EQ(notLoadable.machineName(), "");
