@@ -91,8 +91,10 @@ std::string asRead(std::string_view value) {
   return std::string(value);
 }
 
-// Taken as written on Windows, in code page 936: not valid UTF-8.
+// Taken as written on Windows, in code page 936: not valid UTF-8 and not
+// UTF-16 (which starts with its byte order mark and holds every character).
 bool isCodePageFile(std::string_view content) {
+  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) return false;
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   return !orvane::text::isValidUtf8(content);
 }
