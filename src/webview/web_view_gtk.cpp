@@ -57,7 +57,12 @@ struct ScriptTicket {
 // for the next. A page that keeps up gets each call as it comes; one that
 // falls behind gets them many to a message, which spares most of the cost of
 // a message between the processes (two wake-ups on each side) per call.
-constexpr int kCallBatchesInFlight = 1;
+// More than one batch is out at a time so that the page's process finds the
+// next one waiting when it is done with one: with a single batch out it went
+// idle between them and the engine drew a frame in every gap, which cost an
+// animated page a third of its rate (the board: about 600 changes/s with
+// one, 800-900 with sixteen, as many as a script per call gave).
+constexpr int kCallBatchesInFlight = 16;
 
 struct CallBatch {
   std::vector<std::unique_ptr<ScriptTicket>> calls;
