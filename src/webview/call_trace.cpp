@@ -24,6 +24,8 @@ std::FILE* traceFile() {
 
 }  // namespace
 
+bool enabled() { return traceFile() != nullptr; }
+
 void record(std::chrono::steady_clock::time_point arrivedAt,
             std::chrono::steady_clock::time_point answeredAt, std::string_view argument) {
   std::FILE* file = traceFile();

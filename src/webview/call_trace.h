@@ -16,6 +16,9 @@ namespace orvane::call_trace {
 // The clock the trace uses (CLOCK_MONOTONIC), read as the call arrives.
 inline std::chrono::steady_clock::time_point arrival() { return std::chrono::steady_clock::now(); }
 
+// Whether the trace is on: the caller reads the clock only then.
+bool enabled();
+
 // Records one call once its function has answered; does nothing unless the
 // trace is on. UI thread only.
 void record(std::chrono::steady_clock::time_point arrivedAt,

@@ -65,9 +65,10 @@ gboolean onReadable(gint fd, GIOCondition, gpointer data) {
   while (std::optional<std::string> body = link->reader.next()) {
     ScriptValue value = ScriptUndefined{};
     if (const std::optional<page_channel::Call> call = page_channel::decodeCall(*body)) {
-      const auto started = call_trace::arrival();
+      const bool traced = call_trace::enabled();
+      const auto started = traced ? call_trace::arrival() : std::chrono::steady_clock::time_point{};
       if (link->handler) value = link->handler(*call);
-      call_trace::record(started, call_trace::arrival(), call->argument);
+      if (traced) call_trace::record(started, call_trace::arrival(), call->argument);
     }
     // The page waits for this answer; a channel closed meanwhile gives it
     // none, and the page's process takes that as undefined.
